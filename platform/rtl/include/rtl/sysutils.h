@@ -38,3 +38,13 @@ RTL_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 RTL_DECLARE_EXCEPTION(EComponentError, Exception);
 RTL_DECLARE_EXCEPTION(EReadError, Exception);
 RTL_DECLARE_EXCEPTION(EListError, Exception);
+
+#include <exception>
+#include <functional>
+
+// What happens to an exception that leaves an event handler. The event loop catches it and calls
+// HandleUnhandledException; the crash reporter installs its handler when the program starts. Without
+// one, the exception's class and message go to stderr and the program goes on.
+using TUnhandledExceptionHandler = std::function<void(std::exception_ptr)>;
+void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler);
+void HandleUnhandledException(std::exception_ptr error);
