@@ -1,4 +1,5 @@
 // Parser of the text form syntax into TStoredObject trees.
+#include <QLocale>
 #include <cmath>
 
 #include "rtl/streaming.h"
@@ -392,15 +393,8 @@ QString FormatString(const QString& s) {
 }
 
 QString FormatFloat(double d) {
-  QString s = QString::number(d, 'g', 17);
-  // Prefer the shortest text that reads back to the same value.
-  for (int prec = 1; prec <= 17; ++prec) {
-    const QString t = QString::number(d, 'g', prec);
-    if (t.toDouble() == d) {
-      s = t;
-      break;
-    }
-  }
+  // The shortest text that reads back to the same value.
+  QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
   s.replace(QLatin1String("e+"), QLatin1String("E")).replace(QLatin1Char('e'), QLatin1Char('E'));
   if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('E'))) s += QLatin1String(".0");
   return s;

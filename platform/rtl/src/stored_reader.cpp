@@ -80,7 +80,7 @@ class Reader {
       Fail(d.line, QStringLiteral("the description is of class '%1', not of %2").arg(d.class_name, root_->ClassName()));
     root_->BeginLoading();
     loaded_.push_back(root_);
-    if (!d.name.isEmpty()) Guard(d.line, [&] { root_->SetName(d.name); });
+    if (!d.name.isEmpty()) Guard(d.line, [&] { root_->SetName(UniqueRootName(d.name)); });
     ReadProperties(root_, d.properties, Where(root_));
     for (const TStoredObject& child : d.children) ReadChild(child, root_);
     for (const Fixup& f : fixups_) Resolve(f);
@@ -108,6 +108,21 @@ class Reader {
       Fail(line, e.Message());
     } catch (const Exception& e) {
       Fail(line, e.Message());
+    }
+  }
+
+  // A second window of one class gets "Form1_1", "Form1_2", ... beside the first.
+  QString UniqueRootName(const QString& name) const {
+    const TComponent* owner = root_->Owner();
+    if (!owner) return name;
+    auto taken = [&](const QString& n) {
+      const TComponent* other = owner->FindComponent(n);
+      return other && other != root_;
+    };
+    if (!taken(name)) return name;
+    for (int i = 1;; ++i) {
+      const QString candidate = QStringLiteral("%1_%2").arg(name).arg(i);
+      if (!taken(candidate)) return candidate;
     }
   }
 
