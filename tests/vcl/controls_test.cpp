@@ -186,7 +186,7 @@ TEST(Fonts, WindowsFacesMapToDejaVuAtTheSamePixelHeight) {
     int pixels;
   };
   const Case cases[] = {
-      {"MS Sans Serif", -11, "DejaVu Sans", 11}, {"Tahoma", -13, "DejaVu Sans", 13},
+      {"MS Sans Serif", -11, "DejaVu Sans Condensed", 11}, {"Tahoma", -13, "DejaVu Sans Condensed", 13},
       {"Courier New", -12, "DejaVu Sans Mono", 12}, {"Times New Roman", -16, "DejaVu Serif", 16},
   };
   for (const Case& c : cases) {

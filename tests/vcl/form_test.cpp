@@ -75,9 +75,10 @@ TEST(StoredWindow, CreatesEveryComponentWithItsStoredValues) {
   EXPECT_EQ(form.Memo1->Widget()->parentWidget(), form.eFechar->Widget());
   EXPECT_EQ(form.Memo1->Lines()->Text(), QStringLiteral("first\nsecond"));
 
-  // The 8-point "MS Sans Serif" of the description is drawn as DejaVu Sans of the same pixel height.
+  // The 8-point "MS Sans Serif" of the description is drawn as DejaVu Sans (condensed, which runs
+  // as wide) of the same pixel height.
   const QFont f = form.StaticText1->Widget()->font();
-  EXPECT_EQ(f.family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(f.family(), QStringLiteral("DejaVu Sans Condensed"));
   EXPECT_EQ(f.pixelSize(), 11);
   EXPECT_FALSE(form.StaticText1->TabStop());
 }

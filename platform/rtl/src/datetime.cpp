@@ -196,7 +196,7 @@ QString TimeToStr(TDateTime t, const TFormatSettings& settings) {
 uint32_t GetTickCount() {
   if (TickSource()) return static_cast<uint32_t>(TickSource()());
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_BOOTTIME, &ts);  // since the system started, sleep included
   const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }

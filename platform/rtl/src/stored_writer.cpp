@@ -79,6 +79,8 @@ class Writer {
       if (type.metaObject() && type.metaObject()->inherits(&TComponent::staticMetaObject)) {
         auto* c = static_cast<TComponent*>(target);
         if (c->Name().isEmpty()) return;
+        // A published field of the root names its own component; that is no stored setting.
+        if (object == root_ && c->Owner() == root_ && c->Name() == QString::fromLatin1(p.name())) return;
         if (c == root_ || c->Owner() == root_ || !c->Owner())
           add(TStoredValue::Ident(c->Name()));
         else

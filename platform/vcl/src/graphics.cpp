@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QtEndian>
 #include <cmath>
@@ -35,13 +37,26 @@ QColor ColorToQColor(TColor c) {
   return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
+namespace {
+// The condensed cut runs as wide as the Windows interface faces at the same pixel height, so stored
+// layouts keep their room for the text; plain DejaVu Sans where it is not installed.
+QString SansFamily() {
+  static int condensed = -1;
+  if (condensed < 0) {
+    if (!QGuiApplication::instance()) return QStringLiteral("DejaVu Sans");
+    condensed = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")) ? 1 : 0;
+  }
+  return condensed ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans");
+}
+}  // namespace
+
 QString MapFontFamily(const QString& name) {
   static const char* const sans[] = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Segoe UI", "Arial",
                                      "Verdana", "MS Shell Dlg", "MS Shell Dlg 2", "System"};
   static const char* const mono[] = {"Courier New", "Courier", "Consolas", "Lucida Console", "Fixedsys"};
   static const char* const serif[] = {"Times New Roman", "MS Serif", "Georgia"};
   for (const char* s : sans)
-    if (name.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return QStringLiteral("DejaVu Sans");
+    if (name.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return SansFamily();
   for (const char* s : mono)
     if (name.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return QStringLiteral("DejaVu Sans Mono");
   for (const char* s : serif)

@@ -46,7 +46,8 @@ class TFont : public TPersistent {
   void Assign(const TFont* other);
   bool Equals(const TFont* other) const;
   // The font drawn here: Windows faces map to the DejaVu faces at the same pixel height
-  // ("MS Sans Serif", "Tahoma", "Arial", ... -> "DejaVu Sans"; "Courier New" -> "DejaVu Sans Mono").
+  // ("MS Sans Serif", "Tahoma", "Arial", ... -> "DejaVu Sans Condensed", or "DejaVu Sans" where the
+  // condensed cut is missing; "Courier New" -> "DejaVu Sans Mono").
   QFont ToQFont() const;
 
   // Called after any change.
