@@ -170,6 +170,7 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
       {"object F: TTestForm\n  inherited Z: TTestControl\n  end\nend\n",
        "test.dfm, line 2: unknown inherited component 'Z'"},
       {"object F: TTestForm\nend\ngarbage", "test.dfm, line 3: text after the final 'end'"},
+      {"object F: TTestForm\n  Lines.Strings = (", "test.dfm, line 2: ')' expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -181,6 +182,11 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
       EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
     }
   }
+}
+
+TEST(StoredForm, DeepNestingIsAnErrorNotACrash) {
+  const QString deep = "object F: TTestForm\n  Lines.Strings = " + QString(100000, '(') + "\nend\n";
+  EXPECT_THROW(ParseStoredObject(deep, "deep.dfm"), EParserError);
 }
 
 TEST(StoredForm, AFailedReadFreesWhatItCreated) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "qt_print.h"
+#include "rtl/streaming.h"
 #include "test_window.h"
 
 namespace {
@@ -254,3 +255,76 @@ TEST(Controls, AWindowedControlFreesItsChildrenWhoeverOwnsThem) {
 }
 
 }  // namespace
+
+// A bitmap button whose preset kind sets caption, spacing and result, as the programs' buttons do.
+class TKindButton : public TBitBtn {
+  Q_OBJECT
+ public:
+  enum TKind : quint8 { kCustom, kOk };
+  Q_ENUM(TKind)
+
+ private:
+  Q_PROPERTY(QString About MEMBER about STORED false)
+  Q_PROPERTY(TKind Kind READ Kind WRITE SetKind)
+
+ public:
+  explicit TKindButton(TComponent* owner) : TBitBtn(owner) {}
+  TKind Kind() const { return kind_; }
+  void SetKind(TKind k) {
+    kind_ = k;
+    if (k == kCustom) return;
+    TBitBtn::SetCaption("&Ok");
+    SetModalResult(mrNone);
+    SetSpacing(-5);
+  }
+  void SetCaption(const QString& c) override {
+    TBitBtn::SetCaption(c);
+    kind_ = kCustom;
+  }
+  bool IsStoredProperty(const QMetaProperty& p) const override {
+    const QByteArray n = p.name();
+    if (n == "Caption" || n == "Hint" || n == "Glyph") return kind_ == kCustom;
+    if (n == "Kind") return true;
+    return TBitBtn::IsStoredProperty(p);
+  }
+  QString about;
+
+ private:
+  TKind kind_ = kCustom;
+};
+
+class TKindForm : public TForm {
+  Q_OBJECT
+  Q_PROPERTY(TKindButton* Button1 MEMBER Button1 STORED false)
+ public:
+  explicit TKindForm(TComponent* owner) : TForm(owner) {}
+  TKindButton* Button1 = nullptr;
+};
+
+const bool kind_registered = (RegisterClasses<TKindButton>(), true);
+
+TEST(StoredProperties, ASubclassDecidesWhatIsStoredAndItsOwnPropertiesComeLast) {
+  (void)kind_registered;
+  const QString text =
+      "object F: TKindForm\n  object Button1: TKindButton\n    Left = 1\n    Top = 2\n    Width = 84\n"
+      "    Height = 40\n    TabOrder = 0\n    Caption = 'Stored'\n    ModalResult = 2\n    Spacing = -6\n"
+      "    Kind = %1\n  end\nend\n";
+  struct Case {
+    const char* kind;
+    const char* caption;
+    int modal_result, spacing;
+  };
+  for (const Case& c : {Case{"kOk", "&Ok", 0, -5}, Case{"kCustom", "Stored", 2, -6}}) {
+    SCOPED_TRACE(c.kind);
+    TKindForm form(nullptr);
+    ReadComponent(&form, ParseStoredObject(text.arg(c.kind), "kind.dfm"), "kind.dfm");
+    ASSERT_NE(form.Button1, nullptr);
+    EXPECT_EQ(form.Button1->Caption(), QString::fromLatin1(c.caption));
+    EXPECT_EQ(form.Button1->ModalResult(), c.modal_result);
+    EXPECT_EQ(form.Button1->Spacing(), c.spacing);
+    const QString written = WriteComponentText(&form);
+    EXPECT_TRUE(written.endsWith(QStringLiteral("    Kind = %1\n  end\nend\n").arg(c.kind))) << qPrintable(written);
+    EXPECT_EQ(written.contains("Caption"), QByteArray(c.kind) == "kCustom");
+  }
+}
+#include "controls_test.moc"

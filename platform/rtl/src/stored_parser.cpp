@@ -114,7 +114,18 @@ class Parser {
     ++pos_;
   }
 
+  // Descriptions nest a few levels; a limit keeps a malformed one from exhausting the stack.
+  static constexpr int kMaxDepth = 200;
+  struct Nest {
+    explicit Nest(Parser* p) : parser(p) {
+      if (++parser->depth_ > kMaxDepth) parser->Fail(QStringLiteral("nested too deeply"));
+    }
+    ~Nest() { --parser->depth_; }
+    Parser* parser;
+  };
+
   TStoredObject ParseObject() {
+    Nest nest(this);
     TStoredObject obj;
     obj.line = line_;
     if (AtKeyword("object")) {
@@ -167,6 +178,7 @@ class Parser {
   }
 
   TStoredValue ParseValue() {
+    Nest nest(this);
     SkipBlanks();
     const int line = line_;
     TStoredValue v;
@@ -365,6 +377,7 @@ class Parser {
   QString source_;
   qsizetype pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 QString FormatString(const QString& s) {

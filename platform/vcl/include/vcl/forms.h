@@ -137,6 +137,7 @@ class TApplication : public TComponent {
   template <class T>
   void CreateForm(T*& reference) {
     reference = nullptr;
+    Initialize();  // widgets need the Qt application
     try {
       reference = new T(this);
     } catch (...) {

@@ -63,6 +63,9 @@ class TFont : public TPersistent {
   TFontStyles style_;
 };
 
+// The program's own module, whose resources LoadFromResourceName searches.
+constexpr quintptr HInstance = 0;
+
 // The Qt font family drawn for a Windows face name.
 QString MapFontFamily(const QString& windows_name);
 
