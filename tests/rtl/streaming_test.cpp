@@ -184,6 +184,16 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
   }
 }
 
+TEST(StoredForm, ComponentsWithoutAPositionKeepTheirDesignerPlace) {
+  const QString text = "object F: TTestForm\n  Left = 0\n  Font.Name = 'MS Sans Serif'\n  Font.Height = -11\n"
+                       "  Font.Style = []\n  object C: TComponent\n    Left = 24\n    Top = 8\n  end\nend\n";
+  RegisterClass<TComponent>();
+  auto form = ReadForm(text);
+  ASSERT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(form->Components(0)->DesignInfo(), QPoint(24, 8));
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+}
+
 TEST(StoredForm, DeepNestingIsAnErrorNotACrash) {
   const QString deep = "object F: TTestForm\n  Lines.Strings = " + QString(100000, '(') + "\nend\n";
   EXPECT_THROW(ParseStoredObject(deep, "deep.dfm"), EParserError);
