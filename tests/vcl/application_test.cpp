@@ -23,6 +23,8 @@ TEST(TApplication, RunsUntilTheMainFormCloses) {
   TTestWindow* second = nullptr;
   app.CreateForm(second);
   EXPECT_EQ(app.MainForm(), form);  // the first form created stays the main form
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Name(), QStringLiteral("Form1_1"));  // a second window of the class is renamed
 
   bool shown = false;
   int closes = -1;
