@@ -14,15 +14,20 @@ namespace {
 bool Smoke() { return std::getenv("PENDREL_BENCH_SMOKE") != nullptr; }
 
 TFieldDefs RecordDefs() {
-  return {{QStringLiteral("CODIGO"), ftInteger, 0, 0, false},   {QStringLiteral("NOME"), ftString, 40, 0, false},
-          {QStringLiteral("ENDERECO"), ftString, 40, 0, false}, {QStringLiteral("BAIRRO"), ftString, 40, 0, false},
-          {QStringLiteral("CIDADE"), ftString, 20, 0, false},   {QStringLiteral("ESTADO"), ftString, 20, 0, false},
-          {QStringLiteral("TOTAL"), ftBCD, 4, 20, false},       {QStringLiteral("STATUS"), ftBCD, 6, 14, false}};
+  return {{QStringLiteral("CODIGO"), ftInteger, 0, 0, false},
+          {QStringLiteral("NOME"), ftString, 40, 0, false},
+          {QStringLiteral("ENDERECO"), ftString, 40, 0, false},
+          {QStringLiteral("BAIRRO"), ftString, 40, 0, false},
+          {QStringLiteral("CIDADE"), ftString, 20, 0, false},
+          {QStringLiteral("ESTADO"), ftString, 20, 0, false},
+          {QStringLiteral("TOTAL"), ftBCD, 4, 20, false},
+          {QStringLiteral("STATUS"), ftBCD, 6, 14, false}};
 }
 
 class MemoryDataSet : public TDataSet {
  public:
-  explicit MemoryDataSet(TComponent* owner) : TDataSet(owner), table(std::make_shared<TMemoryTable>(RecordDefs())) {}
+  explicit MemoryDataSet(TComponent* owner)
+      : TDataSet(owner), table(std::make_shared<TMemoryTable>(RecordDefs())) {}
   ~MemoryDataSet() override { Close(); }
   std::shared_ptr<TMemoryTable> table;
 
@@ -91,7 +96,8 @@ void BM_ScanSum(benchmark::State& state) {
     double sum = 0;
     ds.First();
     while (!ds.Eof()) {
-      if (ds.FieldByName("Estado")->AsString() == QLatin1String("SP")) sum += ds.FieldByName("Total")->AsFloat();
+      if (ds.FieldByName("Estado")->AsString() == QLatin1String("SP"))
+        sum += ds.FieldByName("Total")->AsFloat();
       ds.Next();
     }
     benchmark::DoNotOptimize(sum);

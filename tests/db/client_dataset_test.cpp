@@ -22,8 +22,10 @@ struct Form {
     cds->SetName(QStringLiteral("cdstabela"));
     provider->SetDataSet(table);
     cds->SetProviderName(QStringLiteral("dstTabela"));
-    table->AddRow({QStringLiteral("1"), QStringLiteral("Belo Horizonte"), QStringLiteral("10.02"), QStringLiteral("MG")});
-    table->AddRow({QStringLiteral("2"), QStringLiteral("Campinas"), QStringLiteral("20.04"), QStringLiteral("SP")});
+    table->AddRow({QStringLiteral("1"), QStringLiteral("Belo Horizonte"), QStringLiteral("10.02"),
+                   QStringLiteral("MG")});
+    table->AddRow(
+        {QStringLiteral("2"), QStringLiteral("Campinas"), QStringLiteral("20.04"), QStringLiteral("SP")});
   }
 };
 
@@ -57,7 +59,8 @@ TEST(ClientDataSet, AppendedRecordsStayInTheCopyUntilClose) {
   EXPECT_EQ(f.cds->RecordCount(), 5);
   EXPECT_EQ(f.table->table->RecordCount(), 2) << "nothing reaches the source";
   f.cds->Last();
-  EXPECT_EQ(f.cds->FieldByName("CIDADE")->AsString(), QStringLiteral("teste teste tes")) << "cut to the width";
+  EXPECT_EQ(f.cds->FieldByName("CIDADE")->AsString(), QStringLiteral("teste teste tes"))
+      << "cut to the width";
   EXPECT_EQ(f.cds->FieldByName("CODIGO")->AsInteger(), 103);
 
   f.cds->Close();
@@ -70,13 +73,15 @@ TEST(ClientDataSet, ReopenSeesTheSourceAnew) {
   Form f;
   f.cds->Open();
   f.cds->Close();
-  f.table->AddRow({QStringLiteral("3"), QStringLiteral("Santos"), QStringLiteral("30.06"), QStringLiteral("SP")});
+  f.table->AddRow(
+      {QStringLiteral("3"), QStringLiteral("Santos"), QStringLiteral("30.06"), QStringLiteral("SP")});
   f.table->Close();
   f.cds->Open();
   EXPECT_EQ(f.cds->RecordCount(), 3);
   double sum = 0;
   for (f.cds->First(); !f.cds->Eof(); f.cds->Next())
-    if (f.cds->FieldByName("Estado")->AsString() == QStringLiteral("SP")) sum += f.cds->FieldByName("Total")->AsFloat();
+    if (f.cds->FieldByName("Estado")->AsString() == QStringLiteral("SP"))
+      sum += f.cds->FieldByName("Total")->AsFloat();
   EXPECT_DOUBLE_EQ(sum, 50.10);
 }
 
@@ -98,13 +103,16 @@ TEST(ClientDataSet, ProviderErrors) {
     const char* error;
     const char* class_name;
   } const cases[] = {
-      {"no provider name", QString(), false, false, "cdstabela: Missing data provider or data packet", "EDBClient"},
-      {"an unknown provider", QStringLiteral("outro"), false, false, "cdstabela: Provider 'outro' not found", "EDBClient"},
+      {"no provider name", QString(), false, false, "cdstabela: Missing data provider or data packet",
+       "EDBClient"},
+      {"an unknown provider", QStringLiteral("outro"), false, false, "cdstabela: Provider 'outro' not found",
+       "EDBClient"},
       {"a component that is no provider", QStringLiteral("sqlTabela"), false, false,
        "cdstabela: Provider 'sqlTabela' not found", "EDBClient"},
-      {"a provider without dataset", QStringLiteral("dstTabela"), true, false, "dstTabela: Missing DataSet property",
-       "EDBClient"},
-      {"a source that cannot open", QStringLiteral("DSTTABELA"), false, true, "cannot open", "EDatabaseError"},
+      {"a provider without dataset", QStringLiteral("dstTabela"), true, false,
+       "dstTabela: Missing DataSet property", "EDBClient"},
+      {"a source that cannot open", QStringLiteral("DSTTABELA"), false, true, "cannot open",
+       "EDatabaseError"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

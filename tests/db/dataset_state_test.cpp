@@ -7,14 +7,27 @@
 
 namespace {
 
-enum Op { kOpen, kClose, kAppend, kEdit, kPost, kCancel, kWrite, kNext, kFirst, kRecordCount,
-          kFailOpen, kFailAppend, kFailClose };
+enum Op {
+  kOpen,
+  kClose,
+  kAppend,
+  kEdit,
+  kPost,
+  kCancel,
+  kWrite,
+  kNext,
+  kFirst,
+  kRecordCount,
+  kFailOpen,
+  kFailAppend,
+  kFailClose
+};
 
 struct Step {
   Op op;
-  TDataSetState state;    // after the step
-  const char* error;      // the message raised, or nullptr
-  int records = -1;       // RecordCount after the step when >= 0 (dataset open)
+  TDataSetState state;  // after the step
+  const char* error;    // the message raised, or nullptr
+  int records = -1;     // RecordCount after the step when >= 0 (dataset open)
 };
 
 struct Case {
@@ -24,19 +37,45 @@ struct Case {
 
 void Apply(TTestDataSet& ds, Op op) {
   switch (op) {
-    case kOpen: ds.Open(); break;
-    case kClose: ds.Close(); break;
-    case kAppend: ds.Append(); break;
-    case kEdit: ds.Edit(); break;
-    case kPost: ds.Post(); break;
-    case kCancel: ds.Cancel(); break;
-    case kWrite: ds.FieldByName("NOME")->SetAsString(QStringLiteral("novo")); break;
-    case kNext: ds.Next(); break;
-    case kFirst: ds.First(); break;
-    case kRecordCount: (void)ds.RecordCount(); break;
-    case kFailOpen: ds.faults.open = true; break;
-    case kFailAppend: ds.faults.append = true; break;
-    case kFailClose: ds.faults.close = true; break;
+    case kOpen:
+      ds.Open();
+      break;
+    case kClose:
+      ds.Close();
+      break;
+    case kAppend:
+      ds.Append();
+      break;
+    case kEdit:
+      ds.Edit();
+      break;
+    case kPost:
+      ds.Post();
+      break;
+    case kCancel:
+      ds.Cancel();
+      break;
+    case kWrite:
+      ds.FieldByName("NOME")->SetAsString(QStringLiteral("novo"));
+      break;
+    case kNext:
+      ds.Next();
+      break;
+    case kFirst:
+      ds.First();
+      break;
+    case kRecordCount:
+      (void)ds.RecordCount();
+      break;
+    case kFailOpen:
+      ds.faults.open = true;
+      break;
+    case kFailAppend:
+      ds.faults.append = true;
+      break;
+    case kFailClose:
+      ds.faults.close = true;
+      break;
   }
 }
 
@@ -47,38 +86,63 @@ const Case kCases[] = {
     {"closing a closed dataset does nothing", {{kClose, dsInactive, nullptr}, {kClose, dsInactive, nullptr}}},
     {"opening an open dataset does nothing", {{kOpen, dsBrowse, nullptr, 1}, {kOpen, dsBrowse, nullptr, 1}}},
     {"a closed dataset refuses to move, append, post and count",
-     {{kNext, dsInactive, kClosed}, {kFirst, dsInactive, kClosed}, {kAppend, dsInactive, kClosed},
-      {kEdit, dsInactive, kClosed}, {kPost, dsInactive, kClosed}, {kRecordCount, dsInactive, kClosed}}},
+     {{kNext, dsInactive, kClosed},
+      {kFirst, dsInactive, kClosed},
+      {kAppend, dsInactive, kClosed},
+      {kEdit, dsInactive, kClosed},
+      {kPost, dsInactive, kClosed},
+      {kRecordCount, dsInactive, kClosed}}},
     {"cancel on a closed dataset does nothing", {{kCancel, dsInactive, nullptr}}},
     {"post and write need edit or insert mode",
      {{kOpen, dsBrowse, nullptr}, {kPost, dsBrowse, kNotEditing}, {kWrite, dsBrowse, kNotEditing}}},
     {"append and post add a record",
-     {{kOpen, dsBrowse, nullptr, 1}, {kAppend, dsInsert, nullptr, 1}, {kWrite, dsInsert, nullptr},
+     {{kOpen, dsBrowse, nullptr, 1},
+      {kAppend, dsInsert, nullptr, 1},
+      {kWrite, dsInsert, nullptr},
       {kPost, dsBrowse, nullptr, 2}}},
     {"cancel drops the appended record",
-     {{kOpen, dsBrowse, nullptr}, {kAppend, dsInsert, nullptr}, {kWrite, dsInsert, nullptr},
+     {{kOpen, dsBrowse, nullptr},
+      {kAppend, dsInsert, nullptr},
+      {kWrite, dsInsert, nullptr},
       {kCancel, dsBrowse, nullptr, 1}}},
     {"moving off an untouched appended record cancels it",
      {{kOpen, dsBrowse, nullptr}, {kAppend, dsInsert, nullptr}, {kNext, dsBrowse, nullptr, 1}}},
     {"moving off a written appended record posts it",
-     {{kOpen, dsBrowse, nullptr}, {kAppend, dsInsert, nullptr}, {kWrite, dsInsert, nullptr},
+     {{kOpen, dsBrowse, nullptr},
+      {kAppend, dsInsert, nullptr},
+      {kWrite, dsInsert, nullptr},
       {kFirst, dsBrowse, nullptr, 2}}},
     {"append while appending posts the first record",
-     {{kOpen, dsBrowse, nullptr}, {kAppend, dsInsert, nullptr}, {kWrite, dsInsert, nullptr},
-      {kAppend, dsInsert, nullptr, 2}, {kWrite, dsInsert, nullptr}, {kPost, dsBrowse, nullptr, 3}}},
+     {{kOpen, dsBrowse, nullptr},
+      {kAppend, dsInsert, nullptr},
+      {kWrite, dsInsert, nullptr},
+      {kAppend, dsInsert, nullptr, 2},
+      {kWrite, dsInsert, nullptr},
+      {kPost, dsBrowse, nullptr, 3}}},
     {"close discards an unposted record",
-     {{kOpen, dsBrowse, nullptr}, {kAppend, dsInsert, nullptr}, {kWrite, dsInsert, nullptr},
-      {kClose, dsInactive, nullptr}, {kOpen, dsBrowse, nullptr, 1}}},
+     {{kOpen, dsBrowse, nullptr},
+      {kAppend, dsInsert, nullptr},
+      {kWrite, dsInsert, nullptr},
+      {kClose, dsInactive, nullptr},
+      {kOpen, dsBrowse, nullptr, 1}}},
     {"edit and post keep the count",
-     {{kOpen, dsBrowse, nullptr}, {kEdit, dsEdit, nullptr}, {kWrite, dsEdit, nullptr},
-      {kEdit, dsEdit, nullptr}, {kPost, dsBrowse, nullptr, 1}}},
+     {{kOpen, dsBrowse, nullptr},
+      {kEdit, dsEdit, nullptr},
+      {kWrite, dsEdit, nullptr},
+      {kEdit, dsEdit, nullptr},
+      {kPost, dsBrowse, nullptr, 1}}},
     {"a refused post stays in insert mode",
-     {{kOpen, dsBrowse, nullptr}, {kAppend, dsInsert, nullptr}, {kWrite, dsInsert, nullptr},
-      {kFailAppend, dsInsert, nullptr}, {kPost, dsInsert, "record refused", 1}}},
+     {{kOpen, dsBrowse, nullptr},
+      {kAppend, dsInsert, nullptr},
+      {kWrite, dsInsert, nullptr},
+      {kFailAppend, dsInsert, nullptr},
+      {kPost, dsInsert, "record refused", 1}}},
     {"a failed open leaves the dataset closed",
      {{kFailOpen, dsInactive, nullptr}, {kOpen, dsInactive, "cannot open"}, {kNext, dsInactive, kClosed}}},
     {"a failing close still closes",
-     {{kOpen, dsBrowse, nullptr}, {kFailClose, dsBrowse, nullptr}, {kClose, dsInactive, "cannot close"},
+     {{kOpen, dsBrowse, nullptr},
+      {kFailClose, dsBrowse, nullptr},
+      {kClose, dsInactive, "cannot close"},
       {kClose, dsInactive, nullptr}}},
 };
 

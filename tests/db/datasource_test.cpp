@@ -1,9 +1,10 @@
+#include "db/datasource.h"
+
 #include <gtest/gtest.h>
 
 #include <QVariant>
 #include <string>
 
-#include "db/datasource.h"
 #include "test_dataset.h"
 
 namespace {

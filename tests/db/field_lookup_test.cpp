@@ -17,9 +17,8 @@ TEST(FieldLookup, IgnoresCaseWhateverTheArgumentType) {
   struct {
     const char* asked;
     int index;
-  } const cases[] = {{"Codigo", 0}, {"codigo", 0}, {"CODIGO", 0}, {"nome", 1}, {"NOME", 1},
-                     {"endereco", 2}, {"Bairro", 3}, {"Cidade", 4}, {"Estado", 5}, {"total", 6},
-                     {"sTaTuS", 7}};
+  } const cases[] = {{"Codigo", 0}, {"codigo", 0}, {"CODIGO", 0}, {"nome", 1},  {"NOME", 1},  {"endereco", 2},
+                     {"Bairro", 3}, {"Cidade", 4}, {"Estado", 5}, {"total", 6}, {"sTaTuS", 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
     TField* want = ds.Fields()[c.index];

@@ -89,7 +89,8 @@ const Conversion kConversions[] = {
     {ftDateTime, 0, 43100.5, true, rString, S("31/12/2017 12:00:00"), nullptr},
     {ftDateTime, 0, 43100.0, true, rString, S("31/12/2017"), nullptr},
     {ftDateTime, 0, S("31/12/2017 06:00"), false, rDateTime, 43100.25, nullptr},
-    {ftDateTime, 0, S("31/12/2017 25:00"), false, rNull, Null{}, "'31/12/2017 25:00' is not a valid date and time"},
+    {ftDateTime, 0, S("31/12/2017 25:00"), false, rNull, Null{},
+     "'31/12/2017 25:00' is not a valid date and time"},
     {ftTime, 0, S("06:00"), false, rDateTime, 0.25, nullptr},
     {ftTime, 0, 43100.75, true, rString, S("18:00:00"), nullptr},
     {ftTime, 0, S("6h"), false, rNull, Null{}, "'6h' is not a valid time"},
@@ -111,10 +112,14 @@ void CheckConversion(const Conversion& c) {
   TField* f = ds.FieldByName("F");
   QString error;
   try {
-    if (auto* s = std::get_if<QString>(&c.write)) f->SetAsString(*s);
-    else if (auto* i = std::get_if<int>(&c.write)) f->SetAsInteger(*i);
-    else if (auto* d = std::get_if<double>(&c.write)) c.as_datetime ? f->SetAsDateTime(*d) : f->SetAsFloat(*d);
-    else if (auto* b = std::get_if<bool>(&c.write)) f->SetAsBoolean(*b);
+    if (auto* s = std::get_if<QString>(&c.write))
+      f->SetAsString(*s);
+    else if (auto* i = std::get_if<int>(&c.write))
+      f->SetAsInteger(*i);
+    else if (auto* d = std::get_if<double>(&c.write))
+      c.as_datetime ? f->SetAsDateTime(*d) : f->SetAsFloat(*d);
+    else if (auto* b = std::get_if<bool>(&c.write))
+      f->SetAsBoolean(*b);
     // Read back after a round trip through the cursor.
     ds.Post();
     switch (c.read) {
@@ -161,8 +166,8 @@ void CheckConversion(const Conversion& c) {
 
 TEST(FieldConversion, TableOfValues) {
   for (const Conversion& c : kConversions) {
-    SCOPED_TRACE(testing::Message() << FieldTypeName(c.type).toStdString() << "(" << c.size
-                                    << ") written " << Describe(c.write));
+    SCOPED_TRACE(testing::Message() << FieldTypeName(c.type).toStdString() << "(" << c.size << ") written "
+                                    << Describe(c.write));
     CheckConversion(c);
   }
 }
@@ -187,7 +192,8 @@ TEST(FieldConversion, NullReadsAsZeroValues) {
 TEST(FieldConversion, FollowsTheLocaleDecimalSeparator) {
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-  TTestDataSet ds(nullptr, {{QStringLiteral("F"), ftFloat, 0, 0, false}, {QStringLiteral("D"), ftDate, 0, 0, false}});
+  TTestDataSet ds(nullptr,
+                  {{QStringLiteral("F"), ftFloat, 0, 0, false}, {QStringLiteral("D"), ftDate, 0, 0, false}});
   ds.Open();
   ds.Append();
   ds.FieldByName("F")->SetAsFloat(10.02);

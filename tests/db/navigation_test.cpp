@@ -22,16 +22,34 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"empty: every move keeps both ends", 0,
-     {{kOpened, true, true, 0}, {kNext, true, true, 0}, {kPrior, true, true, 0}, {kLast, true, true, 0},
+    {"empty: every move keeps both ends",
+     0,
+     {{kOpened, true, true, 0},
+      {kNext, true, true, 0},
+      {kPrior, true, true, 0},
+      {kLast, true, true, 0},
       {kFirst, true, true, 0}}},
-    {"one row: Next passes the end, Prior the start", 1,
-     {{kOpened, true, false, 1}, {kNext, false, true, 1}, {kNext, false, true, 1}, {kPrior, true, false, 1},
-      {kPrior, true, false, 1}, {kLast, false, true, 1}, {kFirst, true, false, 1}}},
-    {"three rows: a full walk both ways", 3,
-     {{kOpened, true, false, 1}, {kNext, false, false, 2}, {kNext, false, false, 3}, {kNext, false, true, 3},
-      {kPrior, false, false, 2}, {kPrior, false, false, 1}, {kPrior, true, false, 1}, {kLast, false, true, 3},
-      {kPrior, false, false, 2}, {kFirst, true, false, 1}}},
+    {"one row: Next passes the end, Prior the start",
+     1,
+     {{kOpened, true, false, 1},
+      {kNext, false, true, 1},
+      {kNext, false, true, 1},
+      {kPrior, true, false, 1},
+      {kPrior, true, false, 1},
+      {kLast, false, true, 1},
+      {kFirst, true, false, 1}}},
+    {"three rows: a full walk both ways",
+     3,
+     {{kOpened, true, false, 1},
+      {kNext, false, false, 2},
+      {kNext, false, false, 3},
+      {kNext, false, true, 3},
+      {kPrior, false, false, 2},
+      {kPrior, false, false, 1},
+      {kPrior, true, false, 1},
+      {kLast, false, true, 3},
+      {kPrior, false, false, 2},
+      {kFirst, true, false, 1}}},
 };
 
 TEST(Navigation, BothEnds) {
@@ -45,11 +63,20 @@ TEST(Navigation, BothEnds) {
     for (const Expect& e : c.steps) {
       SCOPED_TRACE(testing::Message() << "step " << ++n);
       switch (e.move) {
-        case kOpened: break;
-        case kFirst: ds.First(); break;
-        case kNext: ds.Next(); break;
-        case kPrior: ds.Prior(); break;
-        case kLast: ds.Last(); break;
+        case kOpened:
+          break;
+        case kFirst:
+          ds.First();
+          break;
+        case kNext:
+          ds.Next();
+          break;
+        case kPrior:
+          ds.Prior();
+          break;
+        case kLast:
+          ds.Last();
+          break;
       }
       EXPECT_EQ(ds.Bof(), e.bof);
       EXPECT_EQ(ds.Eof(), e.eof);

@@ -46,10 +46,14 @@ class TTestDataSet : public TDataSet {
     for (const QString& v : values) {
       TFieldSlot& s = table->Value(rec, i);
       const TFieldType t = table->Defs()[static_cast<size_t>(i)].DataType;
-      if (v.isNull()) s.Clear();
-      else if (t == ftString || t == ftMemo) s.SetText(v);
-      else if (t == ftInteger || t == ftSmallint || t == ftLargeint || t == ftBoolean) s.SetInt(v.toLongLong());
-      else s.SetFloat(v.toDouble());
+      if (v.isNull())
+        s.Clear();
+      else if (t == ftString || t == ftMemo)
+        s.SetText(v);
+      else if (t == ftInteger || t == ftSmallint || t == ftLargeint || t == ftBoolean)
+        s.SetInt(v.toLongLong());
+      else
+        s.SetFloat(v.toDouble());
       ++i;
     }
   }

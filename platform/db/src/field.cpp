@@ -159,8 +159,10 @@ QString TMemoField::AsString() const {
 
 void TMemoField::SetAsString(const QString& value) {
   TFieldSlot& s = Write();
-  if (value.isEmpty()) s.Clear();
-  else s.SetText(value);
+  if (value.isEmpty())
+    s.Clear();
+  else
+    s.SetText(value);
   Changed();
 }
 

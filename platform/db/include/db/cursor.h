@@ -25,8 +25,8 @@ class TDataCursor {
   // The number of records. A cursor that streams its rows may fetch to the end to answer.
   virtual int RecordCount() = 0;
   // Makes record `recno` the current one and returns true; returns false when there is no such
-  // record (recno < 0 or past the last one), leaving the current record as it was. Called with each record number the dataset moves to;
-  // a forward-only cursor may raise when asked to go back.
+  // record (recno < 0 or past the last one), leaving the current record as it was. Called with each record
+  // number the dataset moves to; a forward-only cursor may raise when asked to go back.
   virtual bool Seek(int recno) = 0;
   // Reads field `index` of the current record into `slot` (see TFieldSlot for which member).
   // Called only after a successful Seek, at most once per field and record until the next Seek.
