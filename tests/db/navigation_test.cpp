@@ -127,3 +127,60 @@ TEST(Navigation, MoveByAndRecNo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what the dataset asks of its cursor.
+class CountingCursor : public TMemoryCursor {
+ public:
+  CountingCursor(std::shared_ptr<TMemoryTable> table, int& reads, int& seeks)
+      : TMemoryCursor(std::move(table)), reads_(reads), seeks_(seeks) {}
+  bool Seek(int recno) override {
+    ++seeks_;
+    return TMemoryCursor::Seek(recno);
+  }
+  void ReadField(int index, TFieldSlot& slot) override {
+    ++reads_;
+    TMemoryCursor::ReadField(index, slot);
+  }
+
+ private:
+  int& reads_;
+  int& seeks_;
+};
+
+class CountingDataSet : public TTestDataSet {
+ public:
+  using TTestDataSet::TTestDataSet;
+  int reads = 0;
+  int seeks = 0;
+
+ protected:
+  std::unique_ptr<TDataCursor> CreateCursor() override {
+    return std::make_unique<CountingCursor>(table, reads, seeks);
+  }
+};
+
+TEST(Navigation, FieldsAreReadOnDemandOncePerRecord) {
+  CountingDataSet ds(nullptr, SampleDefs());
+  for (int i = 1; i <= 3; ++i) ds.AddRow({QString::number(i), QStringLiteral("x"), QStringLiteral("1")});
+  ds.Open();
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    ds.FieldByName("TOTAL")->AsFloat();
+    ds.FieldByName("TOTAL")->AsString();
+  }
+  EXPECT_EQ(ds.reads, 3) << "one read of TOTAL per record, none of the other fields";
+  EXPECT_EQ(ds.seeks, 5) << "open, First, two moves and the failed move past the end";
+
+  // A posted record is read back from the cursor: what it stored, not what was written.
+  ds.reads = 0;
+  ds.Append();
+  ds.FieldByName("NOME")->SetAsString(QStringLiteral("longer than ten"));
+  EXPECT_EQ(ds.FieldByName("NOME")->AsString(), QStringLiteral("longer tha"));
+  EXPECT_EQ(ds.reads, 0);
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("NOME")->AsString(), QStringLiteral("longer tha"));
+  EXPECT_EQ(ds.reads, 1);
+}
+
+}  // namespace
