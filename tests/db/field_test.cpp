@@ -29,6 +29,8 @@ const Conversion kConversions[] = {
     // Text
     {ftString, 5, S("abcdefgh"), false, rString, S("abcde"), nullptr},
     {ftString, 5, S("abc"), false, rString, S("abc"), nullptr},
+    {ftString, 5, S("ação é"), false, rString, S("ação "), nullptr},
+    {ftString, 5, S("abcd\xF0\x9F\x98\x80"), false, rString, S("abcd"), nullptr},
     {ftString, 5, S(""), false, rNull, true, nullptr},
     {ftString, 5, S("  42"), false, rInteger, 42, nullptr},
     {ftString, 5, S("42x"), false, rInteger, Null{}, "'42x' is not a valid integer value"},

@@ -111,7 +111,10 @@ void TStringField::SetAsString(const QString& value) {
   if (value.isEmpty()) {
     s.Clear();
   } else if (Size() > 0 && value.size() > Size()) {
-    s.SetText(value.left(Size()));
+    // Never keep half of a surrogate pair.
+    qsizetype n = Size();
+    if (value[n - 1].isHighSurrogate()) --n;
+    s.SetText(value.left(n));
   } else {
     s.SetText(value);
   }
