@@ -90,16 +90,20 @@ Attachment::Attachment(AttachRequest& request) {
 }
 
 Attachment::~Attachment() {
-  if (db_) {
-    ISC_STATUS_ARRAY status;
-    isc_detach_database(status, &db_);
-  }
+  ISC_STATUS_ARRAY status;
+  if (autocommit_) isc_commit_transaction(status, &autocommit_);
+  if (db_) isc_detach_database(status, &db_);
 }
 
 int Attachment::ExecuteCommitted(const QString& sql) {
   const QByteArray text = sql.toUtf8();
-  Transaction transaction(*this, Transaction::Mode::kReadWrite);
   ISC_STATUS_ARRAY status;
+  if (!autocommit_) {
+    const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                        isc_tpb_wait,     isc_tpb_autocommit};
+    isc_start_transaction(status, &autocommit_, 1, &db_, static_cast<unsigned short>(sizeof tpb), tpb);
+    Check(status);
+  }
   isc_stmt_handle stmt = 0;
   isc_dsql_allocate_statement(status, &db_, &stmt);
   Check(status);
@@ -111,10 +115,10 @@ int Attachment::ExecuteCommitted(const QString& sql) {
     }
   } free_stmt{&stmt};
 
-  isc_dsql_prepare(status, transaction.handle(), &stmt, static_cast<unsigned short>(0), text.constData(), kDialect,
+  isc_dsql_prepare(status, &autocommit_, &stmt, static_cast<unsigned short>(0), text.constData(), kDialect,
                    nullptr);
   Check(status);
-  isc_dsql_execute(status, transaction.handle(), &stmt, kDialect, nullptr);
+  isc_dsql_execute(status, &autocommit_, &stmt, kDialect, nullptr);
   Check(status);
 
   // The rows changed, from the statement's record counts.
@@ -139,7 +143,6 @@ int Attachment::ExecuteCommitted(const QString& sql) {
       p += len;
     }
   }
-  transaction.Commit();
   return rows > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rows);
 }
 

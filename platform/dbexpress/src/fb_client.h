@@ -43,12 +43,15 @@ class Attachment {
 
   isc_db_handle* handle() { return &db_; }
 
-  // Runs one statement in a transaction of its own and commits it (automatic commit); on failure the
-  // transaction is rolled back and EDatabaseError raised. Returns the rows the statement changed.
+  // Runs one statement and commits it on success (automatic commit); a statement that fails leaves
+  // nothing behind and raises EDatabaseError. Returns the rows the statement changed.
   int ExecuteCommitted(const QString& sql);
 
  private:
   isc_db_handle db_ = 0;
+  // The transaction of the executed statements: the server commits it after every statement that
+  // succeeds and undoes every statement that fails. Started on first use, ended with the attachment.
+  isc_tr_handle autocommit_ = 0;
 };
 
 // A read-committed transaction, rolled back by the destructor unless committed.
