@@ -181,9 +181,13 @@ void Transaction::Rollback() {
 namespace dbx {
 
 double Decimal::ToDouble() const {
+  // One division by an exact power of ten rounds once, so 100200 / 10^4 is the double nearest 10.02.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double v = static_cast<double>(unscaled);
-  for (int i = 0; i < scale; ++i) v /= 10.0;
-  return v;
+  int s = scale;
+  for (; s > 22; s -= 22) v /= kPowers[22];
+  return s > 0 ? v / kPowers[s] : v;
 }
 
 QString Decimal::ToString() const {
@@ -260,6 +264,7 @@ void Cursor::Describe() {
     const short type = var.sqltype & ~1;
     Column column;
     column.name = QString::fromUtf8(var.aliasname, var.aliasname_length);
+    column.required = (var.sqltype & 1) == 0;
     size_t length = static_cast<size_t>(var.sqllen);
     size_t align = 8;
     switch (type) {

@@ -15,6 +15,7 @@ struct Column {
   int size = 0;       // characters for texts, 0 otherwise
   int precision = 0;  // digits for decimals
   int scale = 0;      // digits after the point for decimals
+  bool required = false;  // the column takes no NULL
 };
 
 // An exact decimal number (numeric/decimal columns): unscaled / 10^scale.
