@@ -1,0 +1,137 @@
+// The SQL datasets of a TSQLConnection: TSQLDataSet (a table or a SELECT) and TSQLQuery (SQL text,
+// opened as a SELECT or executed directly).
+//
+// A dataset reads forward only: Open runs the statement and stands on the first row; Next moves on;
+// Eof tells the end. It reads in a read-only, read-committed transaction that ends when it closes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "dbexpress/dberror.h"
+#include "dbexpress/sqlconnection.h"
+#include "dbexpress/sqlvalue.h"
+#include "rtl/classes.h"
+
+class TCustomSQLDataSet : public TComponent {
+  Q_OBJECT
+  Q_PROPERTY(TSQLConnection* SQLConnection READ SQLConnection WRITE SetSQLConnection)
+  Q_PROPERTY(int MaxBlobSize READ MaxBlobSize WRITE SetMaxBlobSize)
+  Q_PROPERTY(bool Active READ Active WRITE SetActive)
+
+ public:
+  enum TSQLCommandType { ctQuery, ctTable, ctStoredProc };
+  Q_ENUM(TSQLCommandType)
+
+  explicit TCustomSQLDataSet(TComponent* owner = nullptr);
+  ~TCustomSQLDataSet() override;
+
+  TSQLConnection* SQLConnection() const { return connection_; }
+  // Changing the connection closes the dataset first.
+  void SetSQLConnection(TSQLConnection* connection);
+  // Kept as a setting (-1: whole blobs); blob columns are not read by these datasets.
+  int MaxBlobSize() const { return max_blob_size_; }
+  void SetMaxBlobSize(int size) { max_blob_size_ = size; }
+
+  bool Active() const;
+  void SetActive(bool active);
+  // Runs the dataset's statement, connecting SQLConnection first when it is closed, and moves to the
+  // first row. Does nothing when open. Raises EDatabaseError when no connection is set, when the
+  // statement fails (Firebird's text) or yields no rows, or when a column is of a kind not read (blobs).
+  void Open();
+  // Ends the statement and its transaction. Does nothing when closed.
+  void Close();
+
+  // The result's columns while open.
+  int FieldCount() const;
+  const dbx::Column& Columns(int index) const;
+  // The index of the column named `name` (without regard to case), or -1.
+  int FieldIndex(const QString& name) const;
+  // True when open and past the last row (at once for an empty result).
+  bool Eof() const;
+  // Moves to the next row. Raises EDatabaseError when the fetch fails.
+  void Next();
+  // The value of column `index` of the current row: a null QVariant for NULL, else int (smallint,
+  // integer), qlonglong (bigint), double (float, double precision; dates and times as TDateTime),
+  // dbx::Decimal (numeric, decimal), QString (char, varchar) or bool (boolean).
+  QVariant FieldValue(int index) const;
+
+ protected:
+  // The SELECT that Open runs.
+  virtual QString CommandSql() const = 0;
+  // The dataset's name for error texts.
+  QString Label() const;
+
+ private:
+  friend class TSQLConnection;
+  struct OpenState;
+  void ForgetConnection();
+
+  TSQLConnection* connection_ = nullptr;
+  int max_blob_size_ = 0;
+  std::unique_ptr<OpenState> open_;
+};
+
+// The SQL command type's values under their own names.
+inline constexpr auto ctQuery = TCustomSQLDataSet::ctQuery;
+inline constexpr auto ctTable = TCustomSQLDataSet::ctTable;
+inline constexpr auto ctStoredProc = TCustomSQLDataSet::ctStoredProc;
+using TSQLCommandType = TCustomSQLDataSet::TSQLCommandType;
+
+class TSQLDataSet : public TCustomSQLDataSet {
+  Q_OBJECT
+  Q_PROPERTY(TCustomSQLDataSet::TSQLCommandType CommandType READ CommandType WRITE SetCommandType)
+  Q_PROPERTY(QString CommandText READ CommandText WRITE SetCommandText)
+  Q_PROPERTY(QString DbxCommandType READ DbxCommandType WRITE SetDbxCommandType)
+
+ public:
+  explicit TSQLDataSet(TComponent* owner = nullptr);
+
+  // ctQuery: CommandText is a SELECT. ctTable: CommandText names a table, and the dataset reads all of
+  // its rows. ctStoredProc is not supported (Open raises EDatabaseError).
+  TSQLCommandType CommandType() const { return command_type_; }
+  // Also sets DbxCommandType to "Dbx.SQL", "Dbx.Table" or "Dbx.StoredProcedure".
+  void SetCommandType(TSQLCommandType type);
+  QString CommandText() const { return command_text_; }
+  void SetCommandText(const QString& text);
+  QString DbxCommandType() const { return dbx_command_type_; }
+  // One of the three names above sets CommandType to match; another name is kept as given.
+  void SetDbxCommandType(const QString& type);
+
+ protected:
+  QString CommandSql() const override;
+
+ private:
+  TSQLCommandType command_type_ = ctQuery;
+  QString command_text_;
+  QString dbx_command_type_ = QStringLiteral("Dbx.SQL");
+};
+
+class TSQLQuery : public TCustomSQLDataSet {
+  Q_OBJECT
+  Q_PROPERTY(QStringList SQL READ SQL WRITE SetSQL)
+
+ public:
+  explicit TSQLQuery(TComponent* owner = nullptr);
+
+  // The statement's lines; the statement is the lines joined by line breaks. Setting it closes the query.
+  QStringList SQL() const { return sql_; }
+  void SetSQL(const QStringList& lines);
+  // The statement as one text.
+  QString Text() const { return sql_.join(QLatin1Char('\n')); }
+  void SetText(const QString& text);
+
+  // Executes the statement directly (no parameters, nothing kept prepared), connecting first when the
+  // connection is closed, and commits it. Returns the rows it changed. Raises EDatabaseError when no
+  // connection is set, the text is empty, or the statement fails (Firebird's text; nothing committed).
+  // `exec_direct` is accepted for either value: the statement is always executed directly.
+  int ExecSQL(bool exec_direct = false);
+
+ protected:
+  QString CommandSql() const override { return Text(); }
+
+ private:
+  QStringList sql_;
+};

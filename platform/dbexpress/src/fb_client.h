@@ -1,0 +1,110 @@
+// A thin C++ face over Firebird's client library (the ISC C API of libfbclient).
+//
+// Everything here raises EDatabaseError with Firebird's own error text on failure. Handles are released
+// by the destructors; none of these objects is copyable.
+#pragma once
+
+#include <ibase.h>
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbexpress/sqlvalue.h"
+
+namespace fbclient {
+
+// Firebird's text for the status vector: each message on its own line.
+QString ErrorText(const ISC_STATUS* status);
+// Raises EDatabaseError with the status' text when it holds an error.
+void Check(const ISC_STATUS* status);
+
+// What a connection needs. The password lives only as long as the attempt to attach.
+struct AttachRequest {
+  std::string target;    // "host[/port]:path", or a bare path
+  std::string user;
+  std::string password;  // wiped by the destructor
+  std::string charset = "UTF8";
+  bool compressed = false;
+  bool encrypted = false;
+  ~AttachRequest();
+};
+
+class Attachment {
+ public:
+  // Attaches to the database. Raises EDatabaseError with Firebird's text when it cannot.
+  explicit Attachment(AttachRequest& request);
+  ~Attachment();
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+  isc_db_handle* handle() { return &db_; }
+
+  // Runs one statement and commits it on success (automatic commit); a statement that fails leaves
+  // nothing behind and raises EDatabaseError. Returns the rows the statement changed.
+  int ExecuteCommitted(const QString& sql);
+
+ private:
+  isc_db_handle db_ = 0;
+  // The transaction of the executed statements: the server commits it after every statement that
+  // succeeds and undoes every statement that fails. Started on first use, ended with the attachment.
+  isc_tr_handle autocommit_ = 0;
+};
+
+// A read-committed transaction, rolled back by the destructor unless committed.
+class Transaction {
+ public:
+  enum class Mode { kReadOnly, kReadWrite };
+  Transaction(Attachment& attachment, Mode mode);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  isc_tr_handle* handle() { return &tr_; }
+  void Commit();
+  void Rollback();
+
+ private:
+  isc_tr_handle tr_ = 0;
+};
+
+using dbx::Column;
+using dbx::ColumnKind;
+using dbx::Decimal;
+
+// One open cursor over a SELECT, fetching row by row. Values of a row are null QVariants for SQL NULL,
+// and otherwise: int (smallint, integer), qlonglong (bigint), double (float, double precision; dates
+// and times as fractions of days since 1899-12-30), Decimal (numeric/decimal), QString (texts),
+// bool (boolean).
+class Cursor {
+ public:
+  // Prepares and opens `sql` in `transaction`, which must outlive the cursor. A statement that yields
+  // no rows, or a column of a kind this layer does not read (blobs, arrays), raises EDatabaseError.
+  Cursor(Attachment& attachment, Transaction& transaction, const QString& sql);
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  const std::vector<Column>& columns() const { return columns_; }
+  // Moves to the next row; false at the end, after which the cursor is closed.
+  bool Fetch();
+  // The value of column `index` of the current row.
+  QVariant Value(int index) const;
+
+ private:
+  void Describe();
+
+  isc_stmt_handle stmt_ = 0;
+  isc_tr_handle* tr_;
+  std::vector<char> sqlda_storage_;
+  XSQLDA* sqlda_ = nullptr;
+  std::vector<char> buffer_;
+  std::vector<short> indicators_;
+  std::vector<Column> columns_;
+  bool open_ = false;
+};
+
+}  // namespace fbclient
