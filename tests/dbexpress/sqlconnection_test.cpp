@@ -51,6 +51,27 @@ TEST_F(FirebirdTest, ConnectsWithTheInstallationsAccountAndCloses) {
   EXPECT_FALSE(connection->Connected());
 }
 
+TEST_F(FirebirdTest, ConnectsWithCompressionAndEncryptionAskedFor) {
+  for (const char* compressed : {"True", "False"}) {
+    for (const char* encrypted : {"True", "False"}) {
+      SCOPED_TRACE(std::string("Compressed=") + compressed + " Encrypted=" + encrypted);
+      auto connection = NewConnection();
+      connection->SetParamValue(QStringLiteral("Compressed"), QString::fromLatin1(compressed));
+      connection->SetParamValue(QStringLiteral("Encrypted"), QString::fromLatin1(encrypted));
+      TSQLQuery wire;
+      wire.SetSQLConnection(connection.get());
+      wire.SetText(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_COMPRESSED'), "
+                                  "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database"));
+      wire.Open();
+      EXPECT_EQ(wire.FieldValue(0).toString(), QString::fromLatin1(compressed).toUpper());
+      // Encryption is never turned off: without the parameter the server's own policy holds.
+      if (std::string(encrypted) == "True") {
+        EXPECT_EQ(wire.FieldValue(1).toString(), QStringLiteral("TRUE"));
+      }
+    }
+  }
+}
+
 TEST_F(FirebirdTest, RefusalsCarryTheirReasonAndNeverThePassword) {
   const std::string installation_password = InstallationPassword();
   ASSERT_FALSE(installation_password.empty()) << "the installation has no administrator password setting";
