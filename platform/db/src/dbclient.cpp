@@ -1,0 +1,30 @@
+#include "db/dbclient.h"
+
+#include "db/db_errors.h"
+#include "db/memory_table.h"
+#include "db/provider.h"
+
+TClientDataSet::TClientDataSet(TComponent* owner) : TDataSet(owner) {}
+
+TClientDataSet::~TClientDataSet() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TClientDataSet::SetProviderName(const QString& name) {
+  if (name == provider_name_) return;
+  CheckInactive();
+  provider_name_ = name;
+}
+
+std::unique_ptr<TDataCursor> TClientDataSet::CreateCursor() {
+  if (provider_name_.isEmpty())
+    throw EDBClient(DatabaseErrorText(QStringLiteral("Missing data provider or data packet"), this));
+  TDataSetProvider* provider =
+      Owner() ? qobject_cast<TDataSetProvider*>(Owner()->FindComponent(provider_name_)) : nullptr;
+  if (!provider)
+    throw EDBClient(DatabaseErrorText(QStringLiteral("Provider '%1' not found").arg(provider_name_), this));
+  return std::make_unique<TMemoryCursor>(provider->FetchAll());
+}
