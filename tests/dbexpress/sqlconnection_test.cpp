@@ -63,10 +63,10 @@ TEST_F(FirebirdTest, ConnectsWithCompressionAndEncryptionAskedFor) {
       wire.SetText(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_COMPRESSED'), "
                                   "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database"));
       wire.Open();
-      EXPECT_EQ(wire.FieldValue(0).toString(), QString::fromLatin1(compressed).toUpper());
+      EXPECT_EQ(wire.Fields()[0]->AsString(), QString::fromLatin1(compressed).toUpper());
       // Encryption is never turned off: without the parameter the server's own policy holds.
       if (std::string(encrypted) == "True") {
-        EXPECT_EQ(wire.FieldValue(1).toString(), QStringLiteral("TRUE"));
+        EXPECT_EQ(wire.Fields()[1]->AsString(), QStringLiteral("TRUE"));
       }
     }
   }
@@ -114,7 +114,7 @@ TEST_F(FirebirdTest, RefusalsCarryTheirReasonAndNeverThePassword) {
        "I/O error"},
       {"unknown driver", [](TSQLConnection& c) { c.SetDriverName(QStringLiteral("Some Other Driver")); },
        "Unknown driver: Some Other Driver"},
-      {"no database given", param("Database", QString()), "No database is given"},
+      {"no database given", param("Database", QString()), "Missing Database parameter"},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.name);
