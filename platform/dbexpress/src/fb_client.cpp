@@ -1,7 +1,5 @@
 #include "fb_client.h"
 
-#include <string.h>
-
 #include <cstring>
 #include <limits>
 
@@ -21,7 +19,7 @@ int BytesPerChar(short charset) {
   switch (charset & 0xff) {
     case 3: return 3;                   // UNICODE_FSS
     case 4: return 4;                   // UTF8
-    case 5: case 6: case 8: case 44: case 56: case 57: return 2;  // SJIS, EUCJ, DOS..., KSC, GB, BIG5
+    case 5: case 6: case 44: case 56: case 57: return 2;  // SJIS_0208, EUCJ_0208, KSC_5601, BIG_5, GB_2312
     case 68: return 4;                  // GB18030
     default: return 1;
   }
@@ -148,10 +146,8 @@ int Attachment::ExecuteCommitted(const QString& sql) {
 
 // ---- Transaction
 
-Transaction::Transaction(Attachment& attachment, Mode mode) {
-  const char tpb[] = {isc_tpb_version3,
-                      static_cast<char>(mode == Mode::kReadOnly ? isc_tpb_read : isc_tpb_write),
-                      isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+Transaction::Transaction(Attachment& attachment) {
+  const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
   ISC_STATUS_ARRAY status;
   isc_start_transaction(status, &tr_, 1, attachment.handle(), static_cast<unsigned short>(sizeof tpb), tpb);
   Check(status);
@@ -160,20 +156,8 @@ Transaction::Transaction(Attachment& attachment, Mode mode) {
 Transaction::~Transaction() {
   if (tr_) {
     ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, &tr_);
+    isc_commit_transaction(status, &tr_);
   }
-}
-
-void Transaction::Commit() {
-  ISC_STATUS_ARRAY status;
-  isc_commit_transaction(status, &tr_);
-  Check(status);
-}
-
-void Transaction::Rollback() {
-  ISC_STATUS_ARRAY status;
-  isc_rollback_transaction(status, &tr_);
-  Check(status);
 }
 
 double ScaledToDouble(int64_t unscaled, int scale) {

@@ -53,18 +53,15 @@ class Attachment {
   isc_tr_handle autocommit_ = 0;
 };
 
-// A read-committed transaction, rolled back by the destructor unless committed.
+// A read-only, read-committed transaction for reading rows; ended by the destructor.
 class Transaction {
  public:
-  enum class Mode { kReadOnly, kReadWrite };
-  Transaction(Attachment& attachment, Mode mode);
+  explicit Transaction(Attachment& attachment);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   isc_tr_handle* handle() { return &tr_; }
-  void Commit();
-  void Rollback();
 
  private:
   isc_tr_handle tr_ = 0;

@@ -38,7 +38,7 @@ class SqlCursor : public TDataCursor {
       : attachment_(attachment), sql_(std::move(sql)), dataset_(dataset) {}
 
   void Open(TFieldDefs& defs) override {
-    transaction_ = std::make_unique<fbclient::Transaction>(attachment_, fbclient::Transaction::Mode::kReadOnly);
+    transaction_ = std::make_unique<fbclient::Transaction>(attachment_);
     cursor_ = std::make_unique<fbclient::Cursor>(attachment_, *transaction_, sql_);
     columns_ = cursor_->columns();
     for (const fbclient::Column& column : columns_) defs.push_back(FieldDefOf(column));
