@@ -1,0 +1,113 @@
+#include "dbexpress/sqlconnection.h"
+
+#include <algorithm>
+
+#include "dbexpress/sqldataset.h"
+#include "fb_client.h"
+#include "fb_settings.h"
+
+namespace {
+
+bool IsTrue(const QString& value) { return value.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
+
+void AssignUtf8(std::string& target, const QString& value) {
+  const QByteArray bytes = value.toUtf8();
+  target.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner) {}
+
+TSQLConnection::~TSQLConnection() {
+  // Datasets may outlive their connection: they close and let go of it.
+  for (TCustomSQLDataSet* dataset : std::vector<TCustomSQLDataSet*>(datasets_)) dataset->ForgetConnection();
+  datasets_.clear();
+  attachment_.reset();
+}
+
+QString TSQLConnection::ParamValue(const QString& name) const {
+  for (const QString& line : params_) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+  }
+  return {};
+}
+
+void TSQLConnection::SetParamValue(const QString& name, const QString& value) {
+  for (QString& line : params_) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+      line = line.left(eq + 1) + value;
+      return;
+    }
+  }
+  params_.append(name + QLatin1Char('=') + value);
+}
+
+void TSQLConnection::SetConnected(bool connected) {
+  if (Loading()) {
+    streamed_connected_ = connected;
+    return;
+  }
+  if (connected)
+    Open();
+  else
+    Close();
+}
+
+void TSQLConnection::Loaded() {
+  TComponent::Loaded();
+  if (streamed_connected_) Open();
+}
+
+void TSQLConnection::Open() {
+  if (attachment_) return;
+  const QString driver = driver_name_.isEmpty() ? ParamValue(QStringLiteral("DriverName")) : driver_name_;
+  if (driver.compare(QLatin1String(kFirebirdDriverName), Qt::CaseInsensitive) != 0)
+    DatabaseError(driver.isEmpty() ? QStringLiteral("Missing DriverName property")
+                                   : QStringLiteral("Unknown driver: %1").arg(driver),
+                  this);
+  const QString database = ParamValue(QStringLiteral("Database"));
+  if (database.trimmed().isEmpty())
+    DatabaseError(QStringLiteral("Missing Database parameter"), this);
+
+  const QString host = ParamValue(QStringLiteral("HostName")).trimmed();
+  fbclient::AttachRequest request;
+  AssignUtf8(request.target, host.isEmpty() ? database : host + QLatin1Char(':') + database);
+  request.compressed = IsTrue(ParamValue(QStringLiteral("Compressed")));
+  request.encrypted = IsTrue(ParamValue(QStringLiteral("Encrypted")));
+
+  const QString user = ParamValue(QStringLiteral("User_Name"));
+  const QString password = ParamValue(QStringLiteral("Password"));
+  if (user.isEmpty() || password.isEmpty()) {
+    fbclient::InstallationAccount account;
+    fbclient::ReadInstallationAccount(account);
+    request.user = std::move(account.user);
+    if (password.isEmpty()) request.password.swap(account.password);
+  }
+  if (!user.isEmpty()) AssignUtf8(request.user, user);
+  if (!password.isEmpty()) AssignUtf8(request.password, password);
+
+  attachment_ = std::make_unique<fbclient::Attachment>(request);
+}
+
+void TSQLConnection::Close() {
+  for (TCustomSQLDataSet* dataset : std::vector<TCustomSQLDataSet*>(datasets_)) dataset->Close();
+  attachment_.reset();
+}
+
+int TSQLConnection::ExecuteDirect(const QString& sql) { return Attachment().ExecuteCommitted(sql); }
+
+fbclient::Attachment& TSQLConnection::Attachment() {
+  Open();
+  return *attachment_;
+}
+
+void TSQLConnection::RegisterDataSet(TCustomSQLDataSet* dataset) {
+  if (std::find(datasets_.begin(), datasets_.end(), dataset) == datasets_.end()) datasets_.push_back(dataset);
+}
+
+void TSQLConnection::UnregisterDataSet(TCustomSQLDataSet* dataset) {
+  datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), dataset), datasets_.end());
+}
