@@ -216,6 +216,8 @@ int TDataSet::MoveBy(int distance) {
     }
   }
   const int moved = target - recno_;
+  // At either end the record stays current, and so do the values read from it.
+  if (moved == 0) return 0;
   recno_ = target;
   Invalidate();
   DataEvent(deDataSetScroll);
