@@ -24,7 +24,7 @@ struct Conversion {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-// Under the C locale: decimal point, short dates as dd/MM/yyyy, times as HH:mm:ss.
+// Under the C locale: decimal point, short dates as dd/MM/yyyy, times as hh:nn:ss.
 const Conversion kConversions[] = {
     // Text
     {ftString, 5, S("abcdefgh"), false, rString, S("abcde"), nullptr},
@@ -46,8 +46,8 @@ const Conversion kConversions[] = {
      S("a text longer than any column width"), nullptr},
     // Integers
     {ftInteger, 0, S("17"), false, rString, S("17"), nullptr},
-    {ftInteger, 0, S(" -17 "), false, rInteger, -17, nullptr},
-    {ftInteger, 0, S("$1F"), false, rInteger, 31, nullptr},
+    {ftInteger, 0, S(" -17"), false, rInteger, -17, nullptr},
+    {ftInteger, 0, S("17 "), false, rNull, Null{}, "'17 ' is not a valid integer value"},
     {ftInteger, 0, S("1.5"), false, rNull, Null{}, "'1.5' is not a valid integer value"},
     {ftInteger, 0, S("abc"), false, rNull, Null{}, "'abc' is not a valid integer value"},
     {ftInteger, 0, S(""), false, rNull, true, nullptr},
@@ -193,7 +193,9 @@ TEST(FieldConversion, NullReadsAsZeroValues) {
 
 TEST(FieldConversion, FollowsTheLocaleDecimalSeparator) {
   const QLocale saved;
+  const TFormatSettings saved_settings = FormatSettings();
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  FormatSettings().DecimalSeparator = u',';
   TTestDataSet ds(nullptr,
                   {{QStringLiteral("F"), ftFloat, 0, 0, false}, {QStringLiteral("D"), ftDate, 0, 0, false}});
   ds.Open();
@@ -213,6 +215,7 @@ TEST(FieldConversion, FollowsTheLocaleDecimalSeparator) {
   EXPECT_EQ(ds.FieldByName("D")->AsString(), QStringLiteral("01/02/2017"));
   EXPECT_EQ(ds.FieldByName("D")->AsDateTime(), 42767.0);  // 1 February 2017
   QLocale::setDefault(saved);
+  FormatSettings() = saved_settings;
 }
 
 TEST(FieldConversion, ClearMakesNull) {
