@@ -1,5 +1,6 @@
 #include "db/dataset.h"
 
+#include <QMetaProperty>
 #include <algorithm>
 #include <exception>
 
@@ -41,6 +42,11 @@ void TDataSet::Loaded() {
     streamed_active_ = false;
     Open();
   }
+}
+
+bool TDataSet::IsStoredProperty(const QMetaProperty& property) const {
+  if (qstrcmp(property.name(), "Active") == 0) return Active();
+  return TComponent::IsStoredProperty(property);
 }
 
 std::unique_ptr<TField> TDataSet::CreateField(int index, const TFieldDef& def) {
