@@ -61,6 +61,8 @@ const Conversion kConversions[] = {
     {ftInteger, 0, 7, false, rDateTime, Null{}, "ds: Cannot access field 'F' as type DateTime"},
     {ftInteger, 0, 7, false, rBoolean, Null{}, "ds: Cannot access field 'F' as type Boolean"},
     {ftLargeint, 0, S("9000000000"), false, rString, S("9000000000"), nullptr},
+    {ftLargeint, 0, S("9000000000"), false, rInteger, Null{},
+     "ds: 9000000000 is not a valid value for field 'F'. The allowed range is -2147483648 to 2147483647"},
     // Floating point
     {ftFloat, 0, 10.02, false, rString, S("10.02"), nullptr},
     {ftFloat, 0, 1e20, false, rString, S("1E20"), nullptr},
@@ -68,6 +70,7 @@ const Conversion kConversions[] = {
     {ftFloat, 0, 1.0 / 3, false, rString, S("0.333333333333333"), nullptr},
     {ftFloat, 0, -0.0, false, rString, S("0"), nullptr},
     {ftFloat, 0, S("1e3"), false, rFloat, 1000.0, nullptr},
+    {ftFloat, 0, 1e20, false, rInteger, Null{}, "'1E20' is not a valid integer value"},
     {ftFloat, 0, S(" 2.5 "), false, rInteger, 2, nullptr},
     {ftFloat, 0, S("1.2.3"), false, rNull, Null{}, "'1.2.3' is not a valid floating point value"},
     {ftFloat, 0, S("1,000"), false, rNull, Null{}, "'1,000' is not a valid floating point value"},
