@@ -233,3 +233,29 @@ TEST(FieldConversion, ClearMakesNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldConversion, EveryWriteOfALongTextIsCutAnew) {
+  TTestDataSet ds(nullptr, {{QStringLiteral("F"), ftString, 5, 0, false}});
+  ds.Open();
+  TField* f = ds.FieldByName("F");
+  QString text = QStringLiteral("abcdefgh");
+  const QString texts[] = {text, QStringLiteral("zyxwvuts"), text, QStringLiteral("abc")};
+  const char* const cuts[] = {"abcde", "zyxwv", "abcde", "abc"};
+  for (int i = 0; i < 4; ++i) {
+    ds.Append();
+    f->SetAsString(texts[i]);
+    ds.Post();
+    EXPECT_EQ(f->AsString(), QString::fromLatin1(cuts[i])) << i;
+  }
+  // The same variable changed in place between two writes.
+  ds.Append();
+  f->SetAsString(text);
+  text[0] = u'X';
+  f->SetAsString(text);
+  ds.Post();
+  EXPECT_EQ(f->AsString(), QStringLiteral("Xbcde"));
+}
+
+}  // namespace
