@@ -99,6 +99,7 @@ const Conversion kConversions[] = {
     {ftTime, 0, S("06:00"), false, rDateTime, 0.25, nullptr},
     {ftTime, 0, 43100.75, true, rString, S("18:00:00"), nullptr},
     {ftTime, 0, S("6h"), false, rNull, Null{}, "'6h' is not a valid time"},
+    {ftDateTime, 0, 1e300, true, rString, S(""), nullptr},
 };
 
 std::string Describe(const Value& v) {

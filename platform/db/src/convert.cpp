@@ -31,7 +31,13 @@ const QDate kEpoch(1899, 12, 30);
 
 // Day number and milliseconds of a TDateTime; the time of a negative value counts forward from
 // its (earlier) midnight as well, so -1.25 is 29 December 1899, 06:00.
+// A value beyond about a million years (or not a number) gives an invalid date, shown as "".
 void Split(double value, QDate& date, QTime& time) {
+  if (!std::isfinite(value) || std::fabs(value) > 4.0e8) {
+    date = QDate();
+    time = QTime(0, 0);
+    return;
+  }
   double whole = std::trunc(value);
   double frac = std::fabs(value - whole);
   int64_t ms = std::llround(frac * kMsPerDay);
