@@ -206,7 +206,7 @@ std::string_view TextBytes(const Schema& schema, const Field& f, const uint8_t* 
 bool TextEquals(const Field& f, const uint8_t* rec, std::string_view bytes) {
   if (bytes.size() > f.width) return false;
   const uint8_t* p = rec + f.offset;
-  if (std::memcmp(p, bytes.data(), bytes.size()) != 0) return false;
+  if (!bytes.empty() && std::memcmp(p, bytes.data(), bytes.size()) != 0) return false;
   size_t i = bytes.size(), n = f.width;
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
   for (; i + 8 <= n; i += 8) {
@@ -469,19 +469,19 @@ void EncodeBytes(const Schema& schema, const Field& f, uint8_t* rec, std::string
     bool have_bit = f.varlen_bit >= 0 && nf != nullptr;
     if (bytes.size() >= w || !have_bit) {
       size_t n = bytes.size() < w ? bytes.size() : w;
-      std::memcpy(p, bytes.data(), n);
+      if (n) std::memcpy(p, bytes.data(), n);
       std::memset(p + n, f.type == FieldType::kVarchar ? ' ' : 0, w - n);
       if (have_bit) rec[nf->offset + f.varlen_bit / 8] &= static_cast<uint8_t>(~(1u << (f.varlen_bit % 8)));
       return;
     }
-    std::memcpy(p, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
     std::memset(p + bytes.size(), 0, w - bytes.size());
     p[w - 1] = static_cast<uint8_t>(bytes.size());
     rec[nf->offset + f.varlen_bit / 8] |= static_cast<uint8_t>(1u << (f.varlen_bit % 8));
     return;
   }
   size_t n = bytes.size() < w ? bytes.size() : w;
-  std::memcpy(p, bytes.data(), n);
+  if (n) std::memcpy(p, bytes.data(), n);
   std::memset(p + n, ' ', w - n);
 }
 
