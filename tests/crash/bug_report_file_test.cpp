@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "crash/crash_reporter.h"
@@ -91,6 +92,34 @@ TEST(BugReportFile, EdgeCases) {
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << c.name;
   }
+}
+
+TEST(BugReportFile, ReadsOnlyTheTailOfAHugeFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bugreport.txt"));
+  // 2 MB of old reports: only the newest that fit beside the new one survive, whole.
+  QByteArray old;
+  for (int i = 0; i < 1000; ++i) old += Report(i, 2000);
+  ASSERT_TRUE(Write(path, old, QFile::ReadOwner | QFile::WriteOwner));
+  QString error;
+  ASSERT_TRUE(AppendBugReport(path, Report(5000, 1000), kBugReportCap, &error)) << error.toStdString();
+  QByteArray expected;
+  for (int i = 951; i < 1000; ++i) expected += Report(i, 2000);
+  expected += Report(5000, 1000);
+  EXPECT_TRUE(ReadAll(path) == expected) << ReadAll(path).left(60).toStdString();
+}
+
+TEST(BugReportFile, ReplacesALinkInsteadOfFollowingIt) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+  const QString path = dir.filePath(QStringLiteral("bugreport.txt"));
+  ASSERT_TRUE(Write(target, "someone else's file\n", QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_TRUE(QFile::link(target, path));
+  QString error;
+  ASSERT_TRUE(AppendBugReport(path, Report(1, 100), kBugReportCap, &error)) << error.toStdString();
+  EXPECT_FALSE(QFileInfo(path).isSymLink());
+  EXPECT_EQ(ReadAll(path), Report(1, 100));
+  EXPECT_EQ(ReadAll(target), QByteArray("someone else's file\n"));
 }
 
 TEST(BugReportFile, CutReportEndsOnACharacterBoundary) {

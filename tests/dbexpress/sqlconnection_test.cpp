@@ -51,6 +51,27 @@ TEST_F(FirebirdTest, ConnectsWithTheInstallationsAccountAndCloses) {
   EXPECT_FALSE(connection->Connected());
 }
 
+TEST_F(FirebirdTest, ConnectsWithCompressionAndEncryptionAskedFor) {
+  for (const char* compressed : {"True", "False"}) {
+    for (const char* encrypted : {"True", "False"}) {
+      SCOPED_TRACE(std::string("Compressed=") + compressed + " Encrypted=" + encrypted);
+      auto connection = NewConnection();
+      connection->SetParamValue(QStringLiteral("Compressed"), QString::fromLatin1(compressed));
+      connection->SetParamValue(QStringLiteral("Encrypted"), QString::fromLatin1(encrypted));
+      TSQLQuery wire;
+      wire.SetSQLConnection(connection.get());
+      wire.SetText(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_COMPRESSED'), "
+                                  "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database"));
+      wire.Open();
+      EXPECT_EQ(wire.Fields()[0]->AsString(), QString::fromLatin1(compressed).toUpper());
+      // Encryption is never turned off: without the parameter the server's own policy holds.
+      if (std::string(encrypted) == "True") {
+        EXPECT_EQ(wire.Fields()[1]->AsString(), QStringLiteral("TRUE"));
+      }
+    }
+  }
+}
+
 TEST_F(FirebirdTest, RefusalsCarryTheirReasonAndNeverThePassword) {
   const std::string installation_password = InstallationPassword();
   ASSERT_FALSE(installation_password.empty()) << "the installation has no administrator password setting";
@@ -93,7 +114,7 @@ TEST_F(FirebirdTest, RefusalsCarryTheirReasonAndNeverThePassword) {
        "I/O error"},
       {"unknown driver", [](TSQLConnection& c) { c.SetDriverName(QStringLiteral("Some Other Driver")); },
        "Unknown driver: Some Other Driver"},
-      {"no database given", param("Database", QString()), "No database is given"},
+      {"no database given", param("Database", QString()), "Missing Database parameter"},
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.name);

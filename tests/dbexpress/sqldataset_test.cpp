@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
+#include <variant>
 
+#include "db/dbclient.h"
+#include "db/field.h"
+#include "db/provider.h"
 #include "firebird_fixture.h"
 
 namespace {
@@ -26,6 +30,7 @@ std::unique_ptr<TSQLDataSet> NewTable(TSQLConnection& connection) {
   return table;
 }
 
+// Executes `text` and returns the error's message, empty when it succeeded.
 QString Execute(TSQLQuery& query, const QString& text) {
   query.Close();
   query.SetText(text);
@@ -37,7 +42,7 @@ QString Execute(TSQLQuery& query, const QString& text) {
   return {};
 }
 
-int RowCount(TSQLDataSet& table) {
+int RowCount(TDataSet& table) {
   int rows = 0;
   table.Close();
   for (table.Open(); !table.Eof(); table.Next()) ++rows;
@@ -47,7 +52,7 @@ int RowCount(TSQLDataSet& table) {
 
 }  // namespace
 
-TEST_F(FirebirdTest, TableGivesTheColumnsOfNewTable) {
+TEST_F(FirebirdTest, TableGivesTheFieldsOfNewTable) {
   auto connection = NewConnection();
   auto table = NewTable(*connection);
   table->Open();  // connects on the way
@@ -55,27 +60,26 @@ TEST_F(FirebirdTest, TableGivesTheColumnsOfNewTable) {
   EXPECT_TRUE(table->Eof());
   struct Expected {
     const char* name;
-    dbx::ColumnKind kind;
-    int size, precision, scale;
+    TFieldType type;
+    int size, precision;
   };
   const Expected expected[] = {
-      {"CODIGO", dbx::ColumnKind::kInteger, 0, 0, 0},   {"NOME", dbx::ColumnKind::kString, 40, 0, 0},
-      {"ENDERECO", dbx::ColumnKind::kString, 40, 0, 0}, {"BAIRRO", dbx::ColumnKind::kString, 40, 0, 0},
-      {"CIDADE", dbx::ColumnKind::kString, 40, 0, 0},   {"TOTAL", dbx::ColumnKind::kDecimal, 0, 18, 4},
-      {"ESTADO", dbx::ColumnKind::kString, 2, 0, 0},
+      {"CODIGO", ftInteger, 0, 0}, {"NOME", ftString, 40, 0},   {"ENDERECO", ftString, 40, 0},
+      {"BAIRRO", ftString, 40, 0}, {"CIDADE", ftString, 40, 0}, {"TOTAL", ftBCD, 4, 18},
+      {"ESTADO", ftString, 2, 0},
   };
   ASSERT_EQ(table->FieldCount(), 7);
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(expected[i].name);
-    const dbx::Column& c = table->Columns(i);
-    EXPECT_EQ(c.name, QLatin1String(expected[i].name));
-    EXPECT_EQ(c.kind, expected[i].kind);
-    EXPECT_EQ(c.size, expected[i].size);
-    EXPECT_EQ(c.precision, expected[i].precision);
-    EXPECT_EQ(c.scale, expected[i].scale);
+    const TField* f = table->Fields()[i];
+    EXPECT_EQ(f->FieldName(), QLatin1String(expected[i].name));
+    EXPECT_EQ(f->DataType(), expected[i].type);
+    EXPECT_EQ(f->Size(), expected[i].size);
+    EXPECT_EQ(f->Precision(), expected[i].precision);
+    EXPECT_FALSE(f->Required());
   }
-  EXPECT_EQ(table->FieldIndex(QStringLiteral("Estado")), 6);
-  EXPECT_EQ(table->FieldIndex(QStringLiteral("status")), -1);
+  EXPECT_NE(dynamic_cast<TBCDField*>(table->FieldByName("Total")), nullptr);
+  EXPECT_EQ(table->FindField("status"), nullptr);
 }
 
 TEST_F(FirebirdTest, InsertedRowsAreCommittedForAnotherConnection) {
@@ -92,15 +96,15 @@ TEST_F(FirebirdTest, InsertedRowsAreCommittedForAnotherConnection) {
   int rows = 0;
   double sum_sp = 0;
   for (; !table->Eof(); table->Next(), ++rows) {
-    const int codigo = table->FieldValue(0).toInt();
-    EXPECT_EQ(table->FieldValue(1).toString(), kText);
-    EXPECT_EQ(table->FieldValue(4).toString(), QStringLiteral("teste teste tes"));
-    const auto total = table->FieldValue(5).value<dbx::Decimal>();
-    EXPECT_EQ(total.ToString(), codigo == 1 ? QStringLiteral("10.0200") : QStringLiteral("20.0400"));
-    if (table->FieldValue(6).toString() == QLatin1String("SP")) sum_sp += total.ToDouble();
+    const int codigo = table->FieldByName("codigo")->AsInteger();
+    EXPECT_EQ(table->FieldByName("Nome")->AsString(), kText);
+    EXPECT_EQ(table->FieldByName("Cidade")->AsString(), QStringLiteral("teste teste tes"));
+    const double total = table->FieldByName("Total")->AsFloat();
+    EXPECT_EQ(total, codigo == 1 ? 10.02 : 20.04);  // the nearest doubles, exactly
+    if (table->FieldByName("Estado")->AsString() == QLatin1String("SP")) sum_sp += total;
   }
   EXPECT_EQ(rows, 2);
-  EXPECT_DOUBLE_EQ(sum_sp, 20.04);
+  EXPECT_EQ(sum_sp, 20.04);
   table->Close();
 
   // The delete is committed too, and counts what it removed.
@@ -123,7 +127,7 @@ TEST_F(FirebirdTest, FailedStatementRaisesFirebirdsTextAndCommitsNothing) {
       {"value too long for its column", InsertText(1, QStringLiteral("1"), QStringLiteral("XYZ")), "string right truncation"},
       {"unknown column", QStringLiteral("insert into new_table (status) values (1)"), "Column unknown"},
       {"not a statement", QStringLiteral("insert new_table"), "Token unknown"},
-      {"no statement", QString(), "no SQL statement is given"},
+      {"no statement", QString(), "No SQL statement available"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,15 +135,15 @@ TEST_F(FirebirdTest, FailedStatementRaisesFirebirdsTextAndCommitsNothing) {
   }
   // A statement of several rows that fails on its second leaves none of them.
   EXPECT_THAT(Execute(query, QStringLiteral("insert into new_table (codigo, estado) select 1, 'MG' from rdb$database "
-                                        "union all select 2, 'XYZ' from rdb$database"))
+                                            "union all select 2, 'XYZ' from rdb$database"))
                   .toStdString(),
               testing::HasSubstr("string right truncation"));
   auto table = NewTable(*connection);
   EXPECT_EQ(RowCount(*table), 0);
 
   TSQLQuery loose;
-  loose.SetText(QStringLiteral("delete from new_table"));
-  EXPECT_THAT(Execute(loose, loose.Text()).toStdString(), testing::HasSubstr("no SQL connection"));
+  EXPECT_THAT(Execute(loose, QStringLiteral("delete from new_table")).toStdString(),
+              testing::HasSubstr("Missing SQLConnection property"));
 }
 
 TEST_F(FirebirdTest, TableNameIsOnlyEverAName) {
@@ -170,30 +174,32 @@ TEST_F(FirebirdTest, QueryReadsEachKindOfColumn) {
   auto connection = NewConnection();
   TSQLQuery query;
   query.SetSQLConnection(connection.get());
+  using Value = std::variant<std::monostate, int64_t, double, QString, bool>;  // monostate: NULL
   struct Case {
     const char* expression;
-    dbx::ColumnKind kind;
-    QVariant value;
+    TFieldType type;
+    Value value;
   };
   const Case cases[] = {
-      {"cast(-7 as smallint)", dbx::ColumnKind::kSmallint, QVariant(-7)},
-      {"cast(2147483647 as integer)", dbx::ColumnKind::kInteger, QVariant(2147483647)},
-      {"cast(-9223372036854775808 as bigint)", dbx::ColumnKind::kBigint, QVariant(qlonglong(INT64_MIN))},
-      {"cast(1.5 as float)", dbx::ColumnKind::kFloat, QVariant(1.5)},
-      {"cast(10.02 as double precision)", dbx::ColumnKind::kDouble, QVariant(10.02)},
-      {"cast(-0.05 as numeric(4,2))", dbx::ColumnKind::kDecimal, QVariant::fromValue(dbx::Decimal{-5, 2})},
-      {"cast(1234567.891 as numeric(9,3))", dbx::ColumnKind::kDecimal, QVariant::fromValue(dbx::Decimal{1234567891, 3})},
-      {"cast(1002.0000 as numeric(18,4))", dbx::ColumnKind::kDecimal, QVariant::fromValue(dbx::Decimal{10020000, 4})},
-      {"cast('ação' as varchar(10))", dbx::ColumnKind::kString, QVariant(QStringLiteral("ação"))},
-      {"cast('ab' as char(4))", dbx::ColumnKind::kString, QVariant(QStringLiteral("ab  "))},
-      {"cast('' as varchar(3))", dbx::ColumnKind::kString, QVariant(QString())},
-      {"true", dbx::ColumnKind::kBoolean, QVariant(true)},
-      {"date '1899-12-30'", dbx::ColumnKind::kDate, QVariant(0.0)},
-      {"date '2000-01-01'", dbx::ColumnKind::kDate, QVariant(36526.0)},
-      {"time '06:00:00'", dbx::ColumnKind::kTime, QVariant(0.25)},
-      {"timestamp '2000-01-01 18:00:00'", dbx::ColumnKind::kTimeStamp, QVariant(36526.75)},
-      {"timestamp '1899-12-29 06:00:00'", dbx::ColumnKind::kTimeStamp, QVariant(-1.25)},
-      {"cast(null as integer)", dbx::ColumnKind::kInteger, QVariant()},
+      {"cast(-7 as smallint)", ftSmallint, int64_t{-7}},
+      {"cast(2147483647 as integer)", ftInteger, int64_t{2147483647}},
+      {"cast(-9223372036854775808 as bigint)", ftLargeint, int64_t{INT64_MIN}},
+      {"cast(1.5 as float)", ftFloat, 1.5},
+      {"cast(10.02 as double precision)", ftFloat, 10.02},
+      {"cast(-0.05 as numeric(4,2))", ftBCD, -0.05},
+      {"cast(1234567.891 as numeric(9,3))", ftBCD, 1234567.891},
+      {"cast(10.02 as numeric(18,4))", ftBCD, 10.02},
+      {"cast(-922337203685477.5808 as numeric(18,4))", ftBCD, -922337203685477.5808},
+      {"cast(0.000001 as numeric(18,6))", ftFMTBcd, 0.000001},
+      {"cast('ação' as varchar(10))", ftString, QStringLiteral("ação")},
+      {"cast('ab' as char(4))", ftString, QStringLiteral("ab  ")},
+      {"true", ftBoolean, true},
+      {"date '1899-12-30'", ftDate, 0.0},
+      {"date '2000-01-01'", ftDate, 36526.0},
+      {"time '06:00:00'", ftTime, 0.25},
+      {"timestamp '2000-01-01 18:00:00'", ftDateTime, 36526.75},
+      {"timestamp '1899-12-29 06:00:00'", ftDateTime, -1.25},
+      {"cast(null as integer)", ftInteger, std::monostate{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -201,16 +207,18 @@ TEST_F(FirebirdTest, QueryReadsEachKindOfColumn) {
     query.SetText(QStringLiteral("select %1 as v from rdb$database").arg(QString::fromUtf8(c.expression)));
     query.Open();
     ASSERT_FALSE(query.Eof());
-    EXPECT_EQ(query.Columns(0).kind, c.kind);
-    const QVariant value = query.FieldValue(0);
-    EXPECT_EQ(value.isNull(), c.value.isNull());
-    if (c.value.typeId() == QMetaType::Double) {
-      EXPECT_EQ(value.typeId(), QMetaType::Double);
-      EXPECT_DOUBLE_EQ(value.toDouble(), c.value.toDouble());
-    } else if (c.kind == dbx::ColumnKind::kDecimal) {
-      EXPECT_EQ(value.value<dbx::Decimal>(), c.value.value<dbx::Decimal>());
-    } else if (!c.value.isNull()) {
-      EXPECT_EQ(value, c.value);
+    const TField* f = query.FieldByName("V");
+    EXPECT_EQ(f->DataType(), c.type);
+    EXPECT_EQ(f->IsNull(), std::holds_alternative<std::monostate>(c.value));
+    if (auto* i = std::get_if<int64_t>(&c.value)) {
+      EXPECT_EQ(f->AsLargeInt(), *i);
+    } else if (auto* d = std::get_if<double>(&c.value)) {
+      const bool when = c.type == ftDate || c.type == ftTime || c.type == ftDateTime;
+      EXPECT_EQ(when ? f->AsDateTime() : f->AsFloat(), *d);
+    } else if (auto* s = std::get_if<QString>(&c.value)) {
+      EXPECT_EQ(f->AsString(), *s);
+    } else if (auto* b = std::get_if<bool>(&c.value)) {
+      EXPECT_EQ(f->AsBoolean(), *b);
     }
     query.Next();
     EXPECT_TRUE(query.Eof());
@@ -218,4 +226,82 @@ TEST_F(FirebirdTest, QueryReadsEachKindOfColumn) {
   query.Close();
   query.SetText(QStringLiteral("select rdb$description from rdb$database"));
   EXPECT_THROW(query.Open(), EDatabaseError);  // blobs are not read
+  EXPECT_FALSE(query.Active());
+}
+
+TEST_F(FirebirdTest, DataSetReadsForwardOnlyAndCannotBeChanged) {
+  auto connection = NewConnection();
+  TSQLQuery query;
+  query.SetSQLConnection(connection.get());
+  query.SetText(QStringLiteral("select 1 as n from rdb$database union all select 2 from rdb$database "
+                               "union all select 3 from rdb$database"));
+  query.Open();
+  EXPECT_EQ(query.FieldByName("N")->AsInteger(), 1);
+  EXPECT_THROW(query.RecordCount(), EDatabaseError);  // not known before the end
+  query.Next();
+  query.Next();
+  EXPECT_EQ(query.FieldByName("N")->AsInteger(), 3);
+  EXPECT_THROW(query.Prior(), EDatabaseError);
+  query.Next();
+  EXPECT_TRUE(query.Eof());
+  EXPECT_EQ(query.RecordCount(), 3);
+  query.First();  // runs the statement again
+  EXPECT_FALSE(query.Eof());
+  EXPECT_EQ(query.FieldByName("N")->AsInteger(), 1);
+  query.Append();
+  query.FieldByName("N")->SetAsInteger(9);
+  EXPECT_THROW(query.Post(), EDatabaseError);
+  query.Cancel();
+}
+
+// The components of the benchmark's Firebird build, as its form holds them.
+TEST_F(FirebirdTest, ClientDataSetLoadsTheTableAnewAtEveryOpen) {
+  TComponent form(nullptr);
+  std::unique_ptr<TSQLConnection> made = NewConnection();
+  auto* connection1 = new TSQLConnection(&form);
+  connection1->SetName(QStringLiteral("connection1"));
+  connection1->SetDriverName(made->DriverName());
+  connection1->SetLoginPrompt(false);
+  connection1->SetParams(made->Params());
+  auto* sqlTabela = new TSQLDataSet(&form);
+  sqlTabela->SetName(QStringLiteral("sqlTabela"));
+  sqlTabela->SetSQLConnection(connection1);
+  sqlTabela->SetCommandType(ctTable);
+  sqlTabela->SetCommandText(QStringLiteral("NEW_TABLE"));
+  auto* sqlAtualiza = new TSQLQuery(&form);
+  sqlAtualiza->SetSQLConnection(connection1);
+  auto* dstTabela = new TDataSetProvider(&form);
+  dstTabela->SetName(QStringLiteral("dstTabela"));
+  dstTabela->SetDataSet(sqlTabela);
+  auto* cdstabela = new TClientDataSet(&form);
+  cdstabela->SetProviderName(QStringLiteral("dstTabela"));
+
+  cdstabela->Open();  // connects, and finds the table empty
+  EXPECT_TRUE(connection1->Connected());
+  EXPECT_TRUE(cdstabela->Eof());
+  // Appended records stay in the copy.
+  cdstabela->Append();
+  cdstabela->FieldByName("Codigo")->SetAsInteger(1);
+  cdstabela->FieldByName("Estado")->SetAsString(QStringLiteral("SP"));
+  cdstabela->Post();
+  cdstabela->Close();
+
+  for (int i = 1; i <= 4; ++i)
+    ASSERT_EQ(Execute(*sqlAtualiza, InsertText(i, QString::number(i * 10.02, 'g', 15), i % 2 ? "MG" : "SP")), QString());
+  cdstabela->Open();  // the rows inserted since, and nothing of the copy's
+  EXPECT_EQ(cdstabela->RecordCount(), 4);
+  double sum = 0;
+  for (cdstabela->First(); !cdstabela->Eof(); cdstabela->Next())
+    if (cdstabela->FieldByName("Estado")->AsString() == QLatin1String("SP")) sum += cdstabela->FieldByName("Total")->AsFloat();
+  EXPECT_DOUBLE_EQ(sum, 2 * 10.02 + 4 * 10.02);
+  cdstabela->Close();
+
+  ASSERT_EQ(Execute(*sqlAtualiza, QStringLiteral("delete from new_table ")), QString());
+  cdstabela->Open();
+  EXPECT_EQ(cdstabela->RecordCount(), 0);
+  cdstabela->Close();
+
+  sqlTabela->Close();
+  connection1->Close();
+  EXPECT_FALSE(connection1->Connected());
 }

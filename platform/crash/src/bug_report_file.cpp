@@ -1,6 +1,12 @@
 // The capped report file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 
 #include "crash/crash_reporter.h"
@@ -36,6 +42,39 @@ QByteArray CutReport(const QByteArray& report, qint64 cap) {
   return report.left(keep) + note;
 }
 
+// The part of the old file that can survive: at most its last `cap` bytes, starting at a report.
+// A link or anything but a plain file counts as no file; it is replaced by one.
+bool ReadTail(const QString& path, qint64 cap, QByteArray* out, QString* error) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return true;
+    *error = QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return true;
+  }
+  const qint64 start = st.st_size > cap ? st.st_size - cap : 0;
+  QFile file;
+  bool ok = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && file.seek(start);
+  if (ok) {
+    *out = file.read(cap);
+    ok = file.error() == QFileDevice::NoError;
+  }
+  if (!ok) {
+    *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    return false;
+  }
+  if (start > 0) {
+    // The cut fell inside a report: drop that fragment.
+    const qsizetype next = out->indexOf('\n' + crash::ReportMarker());
+    *out = next < 0 ? QByteArray() : out->mid(next + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AppendBugReport(const QString& path, const QByteArray& report, qint64 cap, QString* error) {
@@ -44,15 +83,7 @@ bool AppendBugReport(const QString& path, const QByteArray& report, qint64 cap, 
   const crash::FolderLock lock(QFileInfo(path).absolutePath());
 
   QByteArray old;
-  QFile file(path);
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) {
-      *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-      return false;
-    }
-    old = file.readAll();
-    file.close();
-  }
+  if (!ReadTail(path, cap, &old, error)) return false;
 
   QByteArray fresh = report;
   if (fresh.size() > cap) fresh = CutReport(fresh, cap);

@@ -213,7 +213,7 @@ void Handle(const std::exception_ptr& error) {
   for (const QString& frame : facts.stack) report.Stack << MaskSecrets(frame);
   report.DialogMessage = QStringLiteral("Situação Atípica encontrado no Sistema");
 
-  const QString folder = CrashReportFolder();
+  const QString folder = QDir(CrashReportFolder()).absolutePath();  // mail attachments need absolute paths
   const QString reportPath = QDir(folder).filePath(QStringLiteral("bugreport.txt"));
   QString error_text;
   if (AppendBugReport(reportPath, report.Text.toUtf8(), kBugReportCap, &error_text)) {

@@ -78,7 +78,10 @@ QString LongTimeFormat() {
 void DateOrder(char order[3]) {
   const QString f = ShortDateFormat();
   const qsizetype pd = f.indexOf(u'd'), pm = f.indexOf(u'M'), py = f.indexOf(u'y');
-  struct P { qsizetype pos; char c; } p[3] = {{pd, 'd'}, {pm, 'M'}, {py, 'y'}};
+  struct P {
+    qsizetype pos;
+    char c;
+  } p[3] = {{pd, 'd'}, {pm, 'M'}, {py, 'y'}};
   for (int i = 0; i < 3; ++i)
     for (int j = i + 1; j < 3; ++j)
       if (p[j].pos < p[i].pos) std::swap(p[i], p[j]);
@@ -141,17 +144,22 @@ bool ParseDateOnly(QStringView t, QDate& date) {
       }
     }
     for (int i = 0; i < 3; ++i) {
-      if (order[i] == 'd') d = v[i];
-      else if (order[i] == 'M') m = v[i];
-      else y = v[i];
+      if (order[i] == 'd')
+        d = v[i];
+      else if (order[i] == 'M')
+        m = v[i];
+      else
+        y = v[i];
     }
     y = ExpandYear(y, year_digits);
   } else {
     // Two numbers: day and month in the format's order, this year.
     int k = 0;
     for (int i = 0; i < 3; ++i) {
-      if (order[i] == 'd') d = v[k++];
-      else if (order[i] == 'M') m = v[k++];
+      if (order[i] == 'd')
+        d = v[k++];
+      else if (order[i] == 'M')
+        m = v[k++];
     }
   }
   date = QDate(y, m, d);
@@ -216,10 +224,14 @@ bool ParseInt(QStringView text, int64_t& value) {
   for (; i < t.size(); ++i) {
     const char16_t c = t[i].unicode();
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
     if (v > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }

@@ -29,8 +29,10 @@ void TDataSet::SetActive(bool value) {
     streamed_active_ = value;
     return;
   }
-  if (value) Open();
-  else Close();
+  if (value)
+    Open();
+  else
+    Close();
 }
 
 void TDataSet::Loaded() {
@@ -43,19 +45,31 @@ void TDataSet::Loaded() {
 
 std::unique_ptr<TField> TDataSet::CreateField(int index, const TFieldDef& def) {
   switch (def.DataType) {
-    case ftString: return std::make_unique<TStringField>(this, index, def);
-    case ftMemo: return std::make_unique<TMemoField>(this, index, def);
+    case ftString:
+      return std::make_unique<TStringField>(this, index, def);
+    case ftMemo:
+      return std::make_unique<TMemoField>(this, index, def);
     case ftSmallint:
-    case ftInteger: return std::make_unique<TIntegerField>(this, index, def);
-    case ftLargeint: return std::make_unique<TLargeintField>(this, index, def);
-    case ftBoolean: return std::make_unique<TBooleanField>(this, index, def);
-    case ftFloat: return std::make_unique<TFloatField>(this, index, def);
-    case ftBCD: return std::make_unique<TBCDField>(this, index, def);
-    case ftFMTBcd: return std::make_unique<TFMTBCDField>(this, index, def);
-    case ftDate: return std::make_unique<TDateField>(this, index, def);
-    case ftTime: return std::make_unique<TTimeField>(this, index, def);
-    case ftDateTime: return std::make_unique<TDateTimeField>(this, index, def);
-    case ftUnknown: break;
+    case ftInteger:
+      return std::make_unique<TIntegerField>(this, index, def);
+    case ftLargeint:
+      return std::make_unique<TLargeintField>(this, index, def);
+    case ftBoolean:
+      return std::make_unique<TBooleanField>(this, index, def);
+    case ftFloat:
+      return std::make_unique<TFloatField>(this, index, def);
+    case ftBCD:
+      return std::make_unique<TBCDField>(this, index, def);
+    case ftFMTBcd:
+      return std::make_unique<TFMTBCDField>(this, index, def);
+    case ftDate:
+      return std::make_unique<TDateField>(this, index, def);
+    case ftTime:
+      return std::make_unique<TTimeField>(this, index, def);
+    case ftDateTime:
+      return std::make_unique<TDateTimeField>(this, index, def);
+    case ftUnknown:
+      break;
   }
   DatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(def.Name), this);
 }
@@ -134,8 +148,10 @@ void TDataSet::CheckInactive() const {
 void TDataSet::CheckBrowseMode() {
   CheckActive();
   if (state_ == dsInsert || state_ == dsEdit) {
-    if (modified_) Post();
-    else Cancel();
+    if (modified_)
+      Post();
+    else
+      Cancel();
   }
 }
 
@@ -307,8 +323,10 @@ TField* TDataSet::FieldByName(const char* name) const {
 void TDataSet::LoadSlot(int index) const {
   const size_t i = static_cast<size_t>(index);
   TFieldSlot& slot = buffer_.slots_[i];
-  if (recno_ >= 0 && state_ != dsInsert) cursor_->ReadField(index, slot);
-  else slot.Clear();
+  if (recno_ >= 0 && state_ != dsInsert)
+    cursor_->ReadField(index, slot);
+  else
+    slot.Clear();
   slot_gen_[i] = generation_;
 }
 
@@ -337,8 +355,10 @@ void TDataSet::SetState(TDataSetState state) {
 void TDataSet::DataEvent(TDataEvent event, TField* field) {
   if (sources_.empty()) return;
   if (disable_count_ > 0) {
-    if (event == deActiveChange) pending_active_ = true;
-    else pending_change_ = true;
+    if (event == deActiveChange)
+      pending_active_ = true;
+    else
+      pending_change_ = true;
     return;
   }
   // A handler may unlink sources while we go through them.
@@ -353,8 +373,10 @@ void TDataSet::EnableControls() {
   const bool active = pending_active_;
   const bool change = pending_change_;
   pending_active_ = pending_change_ = false;
-  if (active) DataEvent(deActiveChange);
-  else if (change) DataEvent(deDataSetChange);
+  if (active)
+    DataEvent(deActiveChange);
+  else if (change)
+    DataEvent(deDataSetChange);
 }
 
 void TDataSet::Attach(TDataSource* source) {

@@ -53,10 +53,20 @@ void TDataLink::SetDataSource(TDataSource* source) {
 
 void TDataLink::Event(TDataEvent event, TField* field) {
   switch (event) {
-    case deActiveChange: ActiveChanged(); break;
-    case deDataSetChange: DataSetChanged(); break;
-    case deDataSetScroll: DataSetScrolled(); break;
-    case deRecordChange: RecordChanged(field); break;
-    case deUpdateState: StateChanged(); break;
+    case deActiveChange:
+      ActiveChanged();
+      break;
+    case deDataSetChange:
+      DataSetChanged();
+      break;
+    case deDataSetScroll:
+      DataSetScrolled();
+      break;
+    case deRecordChange:
+      RecordChanged(field);
+      break;
+    case deUpdateState:
+      StateChanged();
+      break;
   }
 }

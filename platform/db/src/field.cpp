@@ -159,8 +159,10 @@ QString TMemoField::AsString() const {
 
 void TMemoField::SetAsString(const QString& value) {
   TFieldSlot& s = Write();
-  if (value.isEmpty()) s.Clear();
-  else s.SetText(value);
+  if (value.isEmpty())
+    s.Clear();
+  else
+    s.SetText(value);
   Changed();
 }
 
@@ -288,8 +290,10 @@ void TFloatField::SetAsFloat(double value) {
 
 void TBCDField::SetAsFloat(double value) {
   const int scale = Size();
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (std::isfinite(value) && scale >= 0 && scale <= 15) {
-    const double f = std::pow(10.0, scale);
+    const double f = kPowers[scale];
     const double scaled = value * f;
     if (std::fabs(scaled) < 9.0e15) value = std::round(scaled) / f;
   }

@@ -4,12 +4,18 @@
 
 TDataSetProvider::TDataSetProvider(TComponent* owner) : TComponent(owner) {}
 
+void TDataSetProvider::SetDataSet(TDataSet* dataset) {
+  dataset_ = dataset;
+  guard_ = dataset;
+  dataset_component_ = dataset;
+}
+
 void TDataSetProvider::Notification(TComponent* component) {
-  if (component == dataset_.data()) dataset_ = nullptr;
+  if (component == dataset_component_) SetDataSet(nullptr);
 }
 
 std::shared_ptr<TMemoryTable> TDataSetProvider::FetchAll() {
-  TDataSet* source = dataset_.data();
+  TDataSet* source = DataSet();
   if (!source) throw EDBClient(DatabaseErrorText(QStringLiteral("Missing DataSet property"), this));
   source->Open();
   // The copy describes the source's fields under their (unique) names.

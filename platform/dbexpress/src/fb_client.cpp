@@ -1,11 +1,9 @@
 #include "fb_client.h"
 
-#include <string.h>
-
 #include <cstring>
 #include <limits>
 
-#include "dbexpress/dberror.h"
+#include "db/db_errors.h"
 
 namespace fbclient {
 namespace {
@@ -21,7 +19,7 @@ int BytesPerChar(short charset) {
   switch (charset & 0xff) {
     case 3: return 3;                   // UNICODE_FSS
     case 4: return 4;                   // UTF8
-    case 5: case 6: case 8: case 44: case 56: case 57: return 2;  // SJIS, EUCJ, DOS..., KSC, GB, BIG5
+    case 5: case 6: case 44: case 56: case 57: return 2;  // SJIS_0208, EUCJ_0208, KSC_5601, BIG_5, GB_2312
     case 68: return 4;                  // GB18030
     default: return 1;
   }
@@ -148,10 +146,8 @@ int Attachment::ExecuteCommitted(const QString& sql) {
 
 // ---- Transaction
 
-Transaction::Transaction(Attachment& attachment, Mode mode) {
-  const char tpb[] = {isc_tpb_version3,
-                      static_cast<char>(mode == Mode::kReadOnly ? isc_tpb_read : isc_tpb_write),
-                      isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+Transaction::Transaction(Attachment& attachment) {
+  const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
   ISC_STATUS_ARRAY status;
   isc_start_transaction(status, &tr_, 1, attachment.handle(), static_cast<unsigned short>(sizeof tpb), tpb);
   Check(status);
@@ -160,50 +156,18 @@ Transaction::Transaction(Attachment& attachment, Mode mode) {
 Transaction::~Transaction() {
   if (tr_) {
     ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, &tr_);
+    isc_commit_transaction(status, &tr_);
   }
 }
 
-void Transaction::Commit() {
-  ISC_STATUS_ARRAY status;
-  isc_commit_transaction(status, &tr_);
-  Check(status);
-}
-
-void Transaction::Rollback() {
-  ISC_STATUS_ARRAY status;
-  isc_rollback_transaction(status, &tr_);
-  Check(status);
-}
-
-}  // namespace fbclient
-
-namespace dbx {
-
-double Decimal::ToDouble() const {
+double ScaledToDouble(int64_t unscaled, int scale) {
   // One division by an exact power of ten rounds once, so 100200 / 10^4 is the double nearest 10.02.
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double v = static_cast<double>(unscaled);
-  int s = scale;
-  for (; s > 22; s -= 22) v /= kPowers[22];
-  return s > 0 ? v / kPowers[s] : v;
+  for (; scale > 22; scale -= 22) v /= kPowers[22];
+  return scale > 0 ? v / kPowers[scale] : v;
 }
-
-QString Decimal::ToString() const {
-  const bool negative = unscaled < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
-  QString digits = QString::number(magnitude);
-  if (scale > 0) {
-    if (digits.size() <= scale) digits = QString(scale - digits.size() + 1, QLatin1Char('0')) + digits;
-    digits.insert(digits.size() - scale, QLatin1Char('.'));
-  }
-  return negative ? QLatin1Char('-') + digits : digits;
-}
-
-}  // namespace dbx
-
-namespace fbclient {
 
 // ---- Cursor
 
@@ -322,9 +286,12 @@ bool Cursor::Fetch() {
   return true;
 }
 
-QVariant Cursor::Value(int index) const {
+void Cursor::Read(int index, TFieldSlot& slot) const {
   const XSQLVAR& var = sqlda_->sqlvar[index];
-  if (indicators_[static_cast<size_t>(index)] < 0) return QVariant();
+  if (indicators_[static_cast<size_t>(index)] < 0) {
+    slot.Clear();
+    return;
+  }
   const char* data = var.sqldata;
   const Column& column = columns_[static_cast<size_t>(index)];
   const short type = var.sqltype & ~1;
@@ -333,36 +300,39 @@ QVariant Cursor::Value(int index) const {
     return value;
   };
   switch (column.kind) {
-    case ColumnKind::kSmallint: return QVariant(static_cast<int>(read(int16_t{})));
-    case ColumnKind::kInteger: return QVariant(static_cast<int>(read(int32_t{})));
-    case ColumnKind::kBigint: return QVariant(static_cast<qlonglong>(read(int64_t{})));
-    case ColumnKind::kFloat: return QVariant(static_cast<double>(read(float{})));
-    case ColumnKind::kDouble: return QVariant(read(double{}));
+    case ColumnKind::kSmallint: slot.SetInt(read(int16_t{})); return;
+    case ColumnKind::kInteger: slot.SetInt(read(int32_t{})); return;
+    case ColumnKind::kBigint: slot.SetInt(read(int64_t{})); return;
+    case ColumnKind::kFloat: slot.SetFloat(read(float{})); return;
+    case ColumnKind::kDouble: slot.SetFloat(read(double{})); return;
     case ColumnKind::kDecimal: {
-      Decimal d;
-      d.scale = column.scale;
-      d.unscaled = type == SQL_SHORT ? read(int16_t{}) : type == SQL_LONG ? read(int32_t{}) : read(int64_t{});
-      return QVariant::fromValue(d);
+      const int64_t unscaled =
+          type == SQL_SHORT ? read(int16_t{}) : type == SQL_LONG ? read(int32_t{}) : read(int64_t{});
+      slot.SetFloat(ScaledToDouble(unscaled, column.scale));
+      return;
     }
     case ColumnKind::kString: {
       if (type == SQL_VARYING) {
         const int16_t length = read(int16_t{});
-        return DecodeText(data + 2, length < 0 ? 0 : std::min<int>(length, var.sqllen), var.sqlsubtype);
+        slot.SetText(DecodeText(data + 2, length < 0 ? 0 : std::min<int>(length, var.sqllen), var.sqlsubtype));
+        return;
       }
       // A fixed-width text comes padded with blanks to its width in bytes; keep its characters only.
       QString text = DecodeText(data, var.sqllen, var.sqlsubtype);
       if (text.size() > column.size) text.truncate(column.size);
-      return text;
+      slot.SetText(text);
+      return;
     }
-    case ColumnKind::kBoolean: return QVariant(*data != 0);
-    case ColumnKind::kDate: return QVariant(ToDateTime(read(ISC_DATE{}), 0));
-    case ColumnKind::kTime: return QVariant(static_cast<double>(read(ISC_TIME{})) / kTimeUnitsPerDay);
+    case ColumnKind::kBoolean: slot.SetInt(*data != 0 ? 1 : 0); return;
+    case ColumnKind::kDate: slot.SetFloat(ToDateTime(read(ISC_DATE{}), 0)); return;
+    case ColumnKind::kTime: slot.SetFloat(static_cast<double>(read(ISC_TIME{})) / kTimeUnitsPerDay); return;
     case ColumnKind::kTimeStamp: {
       const ISC_TIMESTAMP ts = read(ISC_TIMESTAMP{});
-      return QVariant(ToDateTime(ts.timestamp_date, ts.timestamp_time));
+      slot.SetFloat(ToDateTime(ts.timestamp_date, ts.timestamp_time));
+      return;
     }
   }
-  return QVariant();
+  slot.Clear();
 }
 
 }  // namespace fbclient

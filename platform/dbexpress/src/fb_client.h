@@ -7,13 +7,12 @@
 #include <ibase.h>
 
 #include <QString>
-#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dbexpress/sqlvalue.h"
+#include "db/field_types.h"
 
 namespace fbclient {
 
@@ -54,31 +53,35 @@ class Attachment {
   isc_tr_handle autocommit_ = 0;
 };
 
-// A read-committed transaction, rolled back by the destructor unless committed.
+// A read-only, read-committed transaction for reading rows; ended by the destructor.
 class Transaction {
  public:
-  enum class Mode { kReadOnly, kReadWrite };
-  Transaction(Attachment& attachment, Mode mode);
+  explicit Transaction(Attachment& attachment);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   isc_tr_handle* handle() { return &tr_; }
-  void Commit();
-  void Rollback();
 
  private:
   isc_tr_handle tr_ = 0;
 };
 
-using dbx::Column;
-using dbx::ColumnKind;
-using dbx::Decimal;
+enum class ColumnKind { kSmallint, kInteger, kBigint, kFloat, kDouble, kDecimal, kString, kBoolean, kDate, kTime, kTimeStamp };
 
-// One open cursor over a SELECT, fetching row by row. Values of a row are null QVariants for SQL NULL,
-// and otherwise: int (smallint, integer), qlonglong (bigint), double (float, double precision; dates
-// and times as fractions of days since 1899-12-30), Decimal (numeric/decimal), QString (texts),
-// bool (boolean).
+struct Column {
+  QString name;       // as the statement names it (upper case unless quoted in the table's definition)
+  ColumnKind kind = ColumnKind::kString;
+  int size = 0;       // characters for texts, 0 otherwise
+  int precision = 0;  // digits for decimals
+  int scale = 0;      // digits after the point for decimals
+  bool required = false;  // the column takes no NULL
+};
+
+// unscaled / 10^scale as the nearest double.
+double ScaledToDouble(int64_t unscaled, int scale);
+
+// One open cursor over a SELECT, fetching row by row.
 class Cursor {
  public:
   // Prepares and opens `sql` in `transaction`, which must outlive the cursor. A statement that yields
@@ -91,8 +94,10 @@ class Cursor {
   const std::vector<Column>& columns() const { return columns_; }
   // Moves to the next row; false at the end, after which the cursor is closed.
   bool Fetch();
-  // The value of column `index` of the current row.
-  QVariant Value(int index) const;
+  // Reads column `index` of the current row into `slot`: integers and booleans (0/1) as integers,
+  // floating and decimal numbers as doubles, dates and times as TDateTime doubles (days since
+  // 1899-12-30), texts as text; NULL as a null slot.
+  void Read(int index, TFieldSlot& slot) const;
 
  private:
   void Describe();

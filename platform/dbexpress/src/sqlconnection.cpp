@@ -65,11 +65,12 @@ void TSQLConnection::Open() {
   if (attachment_) return;
   const QString driver = driver_name_.isEmpty() ? ParamValue(QStringLiteral("DriverName")) : driver_name_;
   if (driver.compare(QLatin1String(kFirebirdDriverName), Qt::CaseInsensitive) != 0)
-    throw EDatabaseError(driver.isEmpty() ? QStringLiteral("No driver name is given for connection %1").arg(Name())
-                                          : QStringLiteral("Unknown driver: %1").arg(driver));
+    DatabaseError(driver.isEmpty() ? QStringLiteral("Missing DriverName property")
+                                   : QStringLiteral("Unknown driver: %1").arg(driver),
+                  this);
   const QString database = ParamValue(QStringLiteral("Database"));
   if (database.trimmed().isEmpty())
-    throw EDatabaseError(QStringLiteral("No database is given for connection %1").arg(Name()));
+    DatabaseError(QStringLiteral("Missing Database parameter"), this);
 
   const QString host = ParamValue(QStringLiteral("HostName")).trimmed();
   fbclient::AttachRequest request;

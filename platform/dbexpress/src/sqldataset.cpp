@@ -2,20 +2,119 @@
 
 #include "fb_client.h"
 
-struct TCustomSQLDataSet::OpenState {
-  fbclient::Transaction transaction;
-  fbclient::Cursor cursor;
-  bool eof = false;
-  OpenState(fbclient::Attachment& attachment, const QString& sql)
-      : transaction(attachment, fbclient::Transaction::Mode::kReadOnly), cursor(attachment, transaction, sql) {}
+namespace {
+
+TFieldDef FieldDefOf(const fbclient::Column& column) {
+  TFieldDef def;
+  def.Name = column.name;
+  def.Required = column.required;
+  switch (column.kind) {
+    case fbclient::ColumnKind::kSmallint: def.DataType = ftSmallint; break;
+    case fbclient::ColumnKind::kInteger: def.DataType = ftInteger; break;
+    case fbclient::ColumnKind::kBigint: def.DataType = ftLargeint; break;
+    case fbclient::ColumnKind::kFloat:
+    case fbclient::ColumnKind::kDouble: def.DataType = ftFloat; break;
+    case fbclient::ColumnKind::kDecimal:
+      def.DataType = column.scale <= 4 ? ftBCD : ftFMTBcd;
+      def.Size = column.scale;
+      def.Precision = column.precision;
+      break;
+    case fbclient::ColumnKind::kString:
+      def.DataType = ftString;
+      def.Size = column.size;
+      break;
+    case fbclient::ColumnKind::kBoolean: def.DataType = ftBoolean; break;
+    case fbclient::ColumnKind::kDate: def.DataType = ftDate; break;
+    case fbclient::ColumnKind::kTime: def.DataType = ftTime; break;
+    case fbclient::ColumnKind::kTimeStamp: def.DataType = ftDateTime; break;
+  }
+  return def;
+}
+
+// The rows of one SELECT, fetched forward as the dataset moves.
+class SqlCursor : public TDataCursor {
+ public:
+  SqlCursor(fbclient::Attachment& attachment, QString sql, const TComponent* dataset)
+      : attachment_(attachment), sql_(std::move(sql)), dataset_(dataset) {}
+
+  void Open(TFieldDefs& defs) override {
+    transaction_ = std::make_unique<fbclient::Transaction>(attachment_);
+    cursor_ = std::make_unique<fbclient::Cursor>(attachment_, *transaction_, sql_);
+    columns_ = cursor_->columns();
+    for (const fbclient::Column& column : columns_) defs.push_back(FieldDefOf(column));
+  }
+
+  void Close() override {
+    // The cursor goes first, then its read-only transaction, whose end changes nothing.
+    cursor_.reset();
+    transaction_.reset();
+  }
+
+  int RecordCount() override {
+    if (!at_end_) Unidirectional();
+    return current_ + 1;
+  }
+
+  bool Seek(int recno) override {
+    if (recno < 0) return false;
+    // Back to the first row once the cursor has moved on: the statement runs again, so a provider
+    // that fetches from an open dataset reads the rows as they are now.
+    if (recno == 0 && (at_end_ || current_ > 0)) Restart();
+    if (recno < current_) Unidirectional();
+    while (current_ < recno) {
+      if (at_end_ || !cursor_ || !cursor_->Fetch()) {
+        at_end_ = true;
+        return false;
+      }
+      ++current_;
+    }
+    return true;
+  }
+
+  void ReadField(int index, TFieldSlot& slot) override { cursor_->Read(index, slot); }
+
+  int Append(const TRecordBuffer& record) override {
+    (void)record;
+    DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), dataset_);
+  }
+
+ private:
+  void Restart() {
+    cursor_.reset();
+    current_ = -1;
+    at_end_ = true;  // until the statement runs again
+    cursor_ = std::make_unique<fbclient::Cursor>(attachment_, *transaction_, sql_);
+    const std::vector<fbclient::Column>& now = cursor_->columns();
+    bool same = now.size() == columns_.size();
+    for (size_t i = 0; same && i < now.size(); ++i)
+      same = now[i].name == columns_[i].name && now[i].kind == columns_[i].kind && now[i].scale == columns_[i].scale;
+    if (!same)
+      DatabaseError(QStringLiteral("The columns of the rows changed; close the dataset and open it again"), dataset_);
+    at_end_ = false;
+  }
+
+  [[noreturn]] void Unidirectional() const {
+    DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"), dataset_);
+  }
+
+  fbclient::Attachment& attachment_;
+  QString sql_;
+  const TComponent* dataset_;
+  std::unique_ptr<fbclient::Transaction> transaction_;
+  std::unique_ptr<fbclient::Cursor> cursor_;
+  std::vector<fbclient::Column> columns_;  // as the first run gave them
+  int current_ = -1;  // the row fetched last, from 0
+  bool at_end_ = false;
 };
+
+}  // namespace
 
 // ---- TCustomSQLDataSet
 
-TCustomSQLDataSet::TCustomSQLDataSet(TComponent* owner) : TComponent(owner) {}
+TCustomSQLDataSet::TCustomSQLDataSet(TComponent* owner) : TDataSet(owner) {}
 
 TCustomSQLDataSet::~TCustomSQLDataSet() {
-  open_.reset();
+  Close();
   if (connection_) connection_->UnregisterDataSet(this);
 }
 
@@ -28,61 +127,15 @@ void TCustomSQLDataSet::SetSQLConnection(TSQLConnection* connection) {
 }
 
 void TCustomSQLDataSet::ForgetConnection() {
-  open_.reset();
+  Close();
   connection_ = nullptr;
 }
 
-bool TCustomSQLDataSet::Active() const { return open_ != nullptr; }
-
-void TCustomSQLDataSet::SetActive(bool active) {
-  if (active)
-    Open();
-  else
-    Close();
-}
-
-QString TCustomSQLDataSet::Label() const { return Name().isEmpty() ? ClassName() : Name(); }
-
-void TCustomSQLDataSet::Open() {
-  if (open_) return;
-  if (!connection_) throw EDatabaseError(QStringLiteral("%1: no SQL connection is set").arg(Label()));
-  const QString sql = CommandSql();
-  if (sql.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("%1: no SQL statement is given").arg(Label()));
-  auto state = std::make_unique<OpenState>(connection_->Attachment(), sql);
-  state->eof = !state->cursor.Fetch();
-  open_ = std::move(state);
-}
-
-void TCustomSQLDataSet::Close() {
-  // The cursor goes first, then its read-only transaction, whose end changes nothing; neither raises.
-  open_.reset();
-}
-
-int TCustomSQLDataSet::FieldCount() const { return open_ ? static_cast<int>(open_->cursor.columns().size()) : 0; }
-
-const dbx::Column& TCustomSQLDataSet::Columns(int index) const {
-  if (!open_ || index < 0 || index >= FieldCount())
-    throw EDatabaseError(QStringLiteral("%1: column index %2 out of range").arg(Label()).arg(index));
-  return open_->cursor.columns()[static_cast<size_t>(index)];
-}
-
-int TCustomSQLDataSet::FieldIndex(const QString& name) const {
-  for (int i = 0; i < FieldCount(); ++i)
-    if (open_->cursor.columns()[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
-
-bool TCustomSQLDataSet::Eof() const { return !open_ || open_->eof; }
-
-void TCustomSQLDataSet::Next() {
-  if (!open_ || open_->eof) return;
-  open_->eof = !open_->cursor.Fetch();
-}
-
-QVariant TCustomSQLDataSet::FieldValue(int index) const {
-  Columns(index);
-  if (open_->eof) throw EDatabaseError(QStringLiteral("%1: no current row").arg(Label()));
-  return open_->cursor.Value(index);
+std::unique_ptr<TDataCursor> TCustomSQLDataSet::CreateCursor() {
+  if (!connection_) DatabaseError(QStringLiteral("Missing SQLConnection property"), this);
+  QString sql = CommandSql();
+  if (sql.trimmed().isEmpty()) DatabaseError(QStringLiteral("No SQL statement available"), this);
+  return std::make_unique<SqlCursor>(connection_->Attachment(), std::move(sql), this);
 }
 
 // ---- TSQLDataSet
@@ -135,7 +188,7 @@ QString TSQLDataSet::CommandSql() const {
       if (command_text_.trimmed().isEmpty()) return {};
       return QStringLiteral("select * from ") + QuotedTableName(command_text_.trimmed());
     case ctStoredProc:
-      throw EDatabaseError(QStringLiteral("%1: stored procedures are not supported").arg(Label()));
+      DatabaseError(QStringLiteral("Stored procedures are not supported"), this);
     case ctQuery:
       break;
   }
@@ -158,8 +211,8 @@ void TSQLQuery::SetText(const QString& text) {
 
 int TSQLQuery::ExecSQL(bool exec_direct) {
   (void)exec_direct;
-  if (!SQLConnection()) throw EDatabaseError(QStringLiteral("%1: no SQL connection is set").arg(Label()));
+  if (!SQLConnection()) DatabaseError(QStringLiteral("Missing SQLConnection property"), this);
   const QString text = Text();
-  if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("%1: no SQL statement is given").arg(Label()));
+  if (text.trimmed().isEmpty()) DatabaseError(QStringLiteral("No SQL statement available"), this);
   return SQLConnection()->ExecuteDirect(text);
 }

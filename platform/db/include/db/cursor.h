@@ -7,6 +7,27 @@
 //
 // Every method may raise an exception (EDatabaseError or a subclass, EConvertError, ...); the
 // dataset lets it pass to its caller and stays in the state it was in before the call.
+//
+// A dataset over some table engine, in outline:
+//
+//   class TMyTable : public TDataSet {
+//     Q_OBJECT
+//    public:
+//     using TDataSet::TDataSet;
+//     ~TMyTable() override { Close(); }
+//    protected:
+//     std::unique_ptr<TDataCursor> CreateCursor() override { return std::make_unique<MyCursor>(...); }
+//   };
+//
+//   class MyCursor : public TDataCursor {
+//     void Open(TFieldDefs& defs) override;    // open the file; push one TFieldDef per column
+//     void Close() override;                   // close the file
+//     int RecordCount() override;
+//     bool Seek(int recno) override;           // read record recno into the cursor's own buffer
+//     void ReadField(int i, TFieldSlot& s) override;      // decode column i from that buffer
+//     int Append(const TRecordBuffer& r) override;        // encode r.Slot(i) for each column, write
+//     void Update(int recno, const TRecordBuffer& r) override;  // the same, r.Assigned(i) only
+//   };
 #pragma once
 
 #include "db/field_types.h"
@@ -25,11 +46,12 @@ class TDataCursor {
   // The number of records. A cursor that streams its rows may fetch to the end to answer.
   virtual int RecordCount() = 0;
   // Makes record `recno` the current one and returns true; returns false when there is no such
-  // record (recno < 0 or past the last one), leaving the current record as it was. Called with each record number the dataset moves to;
-  // a forward-only cursor may raise when asked to go back.
+  // record (recno < 0 or past the last one), leaving the current record as it was. Called with each record
+  // number the dataset moves to; a forward-only cursor may raise when asked to go back.
   virtual bool Seek(int recno) = 0;
   // Reads field `index` of the current record into `slot` (see TFieldSlot for which member).
-  // Called only after a successful Seek, at most once per field and record until the next Seek.
+  // Called only while a record is current (after a successful Seek or Append); the dataset keeps
+  // what it read until it moves or the record is posted.
   virtual void ReadField(int index, TFieldSlot& slot) = 0;
 
   // Adds `record` after the last record and returns the new record's number. Unassigned fields

@@ -45,11 +45,14 @@ using TFieldDefs = std::vector<TFieldDef>;
 //   ftBoolean                         -> i (0 or 1)
 //   ftFloat, ftBCD, ftFMTBcd          -> d
 //   ftDate, ftTime, ftDateTime        -> d (a TDateTime: days since 30 December 1899)
-// A null value has `null` set; the other members are then meaningless.
+// A null value has `null` set; the other members are then meaningless. `d` and `i` share their
+// storage: read the member the field's type writes.
 struct TFieldSlot {
   QString s;
-  double d = 0;
-  int64_t i = 0;
+  union {
+    double d;
+    int64_t i = 0;
+  };
   bool null = true;
 
   void Clear() {

@@ -14,8 +14,9 @@ class TDataSetProvider : public TComponent {
  public:
   explicit TDataSetProvider(TComponent* owner);
 
-  TDataSet* DataSet() const { return dataset_.data(); }
-  void SetDataSet(TDataSet* dataset) { dataset_ = dataset; }
+  // nullptr once the dataset has been freed.
+  TDataSet* DataSet() const { return guard_ ? dataset_ : nullptr; }
+  void SetDataSet(TDataSet* dataset);
 
   // Opens the dataset when it is closed (it stays open), and copies its fields' definitions and
   // every row, from the first, into a new table. Raises EDBClient without a dataset; errors of the
@@ -26,5 +27,8 @@ class TDataSetProvider : public TComponent {
   void Notification(TComponent* component) override;
 
  private:
-  QPointer<TDataSet> dataset_;
+  TDataSet* dataset_ = nullptr;
+  // Tells whether dataset_ still exists; set with it.
+  QPointer<QObject> guard_;
+  const TComponent* dataset_component_ = nullptr;
 };

@@ -7,11 +7,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <memory>
 #include <vector>
 
-#include "dbexpress/dberror.h"
+#include "db/db_errors.h"
 #include "rtl/classes.h"
 
 namespace fbclient {

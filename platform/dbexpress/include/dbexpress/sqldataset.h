@@ -1,25 +1,29 @@
 // The SQL datasets of a TSQLConnection: TSQLDataSet (a table or a SELECT) and TSQLQuery (SQL text,
 // opened as a SELECT or executed directly).
 //
-// A dataset reads forward only: Open runs the statement and stands on the first row; Next moves on;
-// Eof tells the end. It reads in a read-only, read-committed transaction that ends when it closes.
+// A dataset reads forward only, fetching each row from the server as it moves: First, Next and
+// MoveBy forward work; going back raises EDatabaseError, and so does RecordCount before the last row
+// was reached. It reads in a read-only, read-committed transaction that ends when it closes, and it
+// cannot be changed (Append, Edit and Post raise).
+//
+// Fields follow the columns: smallint and integer as TIntegerField, bigint as TLargeintField, float
+// and double precision as TFloatField, numeric and decimal as TBCDField (up to 4 decimals) or
+// TFMTBCDField, char and varchar as TStringField of the column's width, boolean, date, time and
+// timestamp as their kinds. Blob columns are not read: the open raises EDatabaseError.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <memory>
 
-#include "dbexpress/dberror.h"
+#include "db/dataset.h"
+#include "db/db_errors.h"
 #include "dbexpress/sqlconnection.h"
-#include "dbexpress/sqlvalue.h"
-#include "rtl/classes.h"
 
-class TCustomSQLDataSet : public TComponent {
+class TCustomSQLDataSet : public TDataSet {
   Q_OBJECT
   Q_PROPERTY(TSQLConnection* SQLConnection READ SQLConnection WRITE SetSQLConnection)
   Q_PROPERTY(int MaxBlobSize READ MaxBlobSize WRITE SetMaxBlobSize)
-  Q_PROPERTY(bool Active READ Active WRITE SetActive)
 
  public:
   enum TSQLCommandType { ctQuery, ctTable, ctStoredProc };
@@ -35,43 +39,21 @@ class TCustomSQLDataSet : public TComponent {
   int MaxBlobSize() const { return max_blob_size_; }
   void SetMaxBlobSize(int size) { max_blob_size_ = size; }
 
-  bool Active() const;
-  void SetActive(bool active);
-  // Runs the dataset's statement, connecting SQLConnection first when it is closed, and moves to the
-  // first row. Does nothing when open. Raises EDatabaseError when no connection is set, when the
-  // statement fails (Firebird's text) or yields no rows, or when a column is of a kind not read (blobs).
-  void Open();
-  // Ends the statement and its transaction. Does nothing when closed.
-  void Close();
-
-  // The result's columns while open.
-  int FieldCount() const;
-  const dbx::Column& Columns(int index) const;
-  // The index of the column named `name` (without regard to case), or -1.
-  int FieldIndex(const QString& name) const;
-  // True when open and past the last row (at once for an empty result).
-  bool Eof() const;
-  // Moves to the next row. Raises EDatabaseError when the fetch fails.
-  void Next();
-  // The value of column `index` of the current row: a null QVariant for NULL, else int (smallint,
-  // integer), qlonglong (bigint), double (float, double precision; dates and times as TDateTime),
-  // dbx::Decimal (numeric, decimal), QString (char, varchar) or bool (boolean).
-  QVariant FieldValue(int index) const;
-
  protected:
+  // Runs CommandSql(), connecting SQLConnection first when it is closed. Raises EDatabaseError when
+  // no connection is set, the statement is empty or fails (Firebird's text), yields no rows, or has
+  // a column of a kind not read.
+  std::unique_ptr<TDataCursor> CreateCursor() override;
   // The SELECT that Open runs.
   virtual QString CommandSql() const = 0;
-  // The dataset's name for error texts.
-  QString Label() const;
 
  private:
   friend class TSQLConnection;
-  struct OpenState;
+  // The connection goes away: close, and forget it.
   void ForgetConnection();
 
   TSQLConnection* connection_ = nullptr;
   int max_blob_size_ = 0;
-  std::unique_ptr<OpenState> open_;
 };
 
 // The SQL command type's values under their own names.
