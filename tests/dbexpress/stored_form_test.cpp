@@ -66,8 +66,10 @@ TEST_F(FirebirdTest, StoredComponentsConnectOnceTheDatabaseIsSet) {
   sqlTabela->Close();
   connection1->Close();
 
-  // The password is never stored: the writer gives back the empty parameter it read.
+  // A password set at run time is never stored: the writer leaves its value out.
+  connection1->Params()->SetValues(QStringLiteral("Password"), QStringLiteral("Run-Time-Secret"));
   const QString written = WriteComponentText(&form);
+  EXPECT_FALSE(written.contains(QLatin1String("Run-Time-Secret"))) << "the stored form holds the password";
   EXPECT_TRUE(written.contains(QLatin1String("'Password='"))) << written.toStdString();
   EXPECT_TRUE(written.contains(QLatin1String("CommandType = ctTable"))) << written.toStdString();
   EXPECT_FALSE(written.contains(QLatin1String("Connected"))) << written.toStdString();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "connection_params.h"
 #include "dbexpress/sqldataset.h"
 #include "fb_client.h"
 #include "fb_settings.h"
@@ -17,7 +18,7 @@ void AssignUtf8(std::string& target, const QString& value) {
 
 }  // namespace
 
-TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner), params_(std::make_unique<TStringList>()) {}
+TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner), params_(std::make_unique<TConnectionParams>()) {}
 
 TSQLConnection::~TSQLConnection() {
   // Datasets may outlive their connection: they close and let go of it.

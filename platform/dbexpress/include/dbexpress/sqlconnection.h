@@ -54,7 +54,8 @@ class TSQLConnection : public TComponent {
   //   Compressed  "True" asks for wire compression
   //   Encrypted   "True" requires wire encryption
   //   BlobSize, ErrorResourceFile, LocaleCode  kept, with no effect on a Firebird connection
-  // Read by name through Params()->Values("Database"); set with Params()->SetValues(...).
+  // Read by name through Params()->Values("Database"); set with Params()->SetValues(...). A stored
+  // form description of the connection never holds a Password value.
   TStrings* Params() const { return params_.get(); }
   // Copies the lines of `params`.
   void SetParams(TStrings* params) { params_->Assign(params); }
@@ -87,7 +88,7 @@ class TSQLConnection : public TComponent {
   QString connection_name_;
   QString driver_name_;
   bool login_prompt_ = true;
-  std::unique_ptr<TStringList> params_;
+  std::unique_ptr<TStrings> params_;
   bool streamed_connected_ = false;
   std::unique_ptr<fbclient::Attachment> attachment_;
   std::vector<TCustomSQLDataSet*> datasets_;
