@@ -1,8 +1,8 @@
 // TSQLConnection: a connection to a Firebird database through Firebird's client library.
 //
-// Every statement executed on the connection runs in a transaction of its own that is committed when
-// the statement succeeds (automatic commit). Datasets read in read-only, read-committed transactions
-// that end when they close.
+// Every statement executed on the connection is committed by the server as soon as it succeeds
+// (automatic commit); a statement that fails leaves nothing behind. Datasets read in read-only,
+// read-committed transactions that end when they close.
 #pragma once
 
 #include <QMetaProperty>
@@ -71,7 +71,7 @@ class TSQLConnection : public TComponent {
   void Close();
 
   // Executes one statement directly, connecting first when closed, and commits it. Returns the rows
-  // the statement changed. Raises EDatabaseError with Firebird's text when it fails (rolled back).
+  // the statement changed. Raises EDatabaseError with Firebird's text when it fails (nothing of it stays).
   int ExecuteDirect(const QString& sql);
 
   // For the datasets of this connection: the attachment, connecting first when closed.
