@@ -1,0 +1,71 @@
+// Code pages of table text, converted to and from UTF-8 with iconv.
+//
+// Which code page a table's text is in: the code-page mark in header byte 29 when it names one;
+// otherwise the caller's choice: the OEM code page when the caller asks for OEM translation, the
+// ANSI code page when not. Both are settings (CP437 and CP1252 by default).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+
+namespace pendrel::dbf {
+
+struct TextOptions {
+  bool oem_translate = false;
+  std::string ansi_codepage = "CP1252";
+  std::string oem_codepage = "CP437";
+};
+
+// The iconv name of a code-page mark, or nullptr when the mark names none (0 or unknown).
+const char* CodePageOfMark(uint8_t mark);
+// The mark to store for a code page name ("CP1252", "cp850"...), or 0 when it has none.
+uint8_t MarkOfCodePage(std::string_view name);
+// The code page a table's text is in, by the rule above.
+std::string EffectiveCodePage(uint8_t mark, const TextOptions& options);
+
+// Converts between one 8-bit code page and UTF-8. Not thread-safe; move-only.
+class TextCodec {
+ public:
+  TextCodec() = default;
+  ~TextCodec();
+  TextCodec(TextCodec&& other) noexcept;
+  TextCodec& operator=(TextCodec&& other) noexcept;
+  TextCodec(const TextCodec&) = delete;
+  TextCodec& operator=(const TextCodec&) = delete;
+
+  // Fails with kNotSupported when iconv knows no such code page.
+  static Result<TextCodec> Open(const std::string& codepage);
+
+  const std::string& codepage() const { return codepage_; }
+
+  // Table bytes to UTF-8. Bytes that do not convert become U+FFFD. Never fails.
+  void ToUtf8(std::string_view in, std::string* out);
+  // UTF-8 to table bytes. Characters the code page lacks become '?'; so do invalid UTF-8 bytes.
+  void FromUtf8(std::string_view in, std::string* out);
+
+ private:
+  void Close();
+  std::string codepage_;
+  void* to_utf8_ = nullptr;    // iconv_t
+  void* from_utf8_ = nullptr;  // iconv_t
+  bool utf8_ = false;          // the table itself is UTF-8: no conversion
+};
+
+// True when every byte is 7-bit ASCII (converts to itself in every supported code page).
+inline bool IsAscii(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size(), i = 0;
+  uint64_t acc = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, p + i, 8);
+    acc |= w;
+  }
+  for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return (acc & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace pendrel::dbf
