@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
 #include "qt_print.h"
 #include "test_window.h"
 #include "vcl/dialogs.h"
-
-#include <QAbstractButton>
-#include <QMessageBox>
 
 namespace {
 

@@ -187,8 +187,10 @@ TEST(Fonts, WindowsFacesMapToDejaVuAtTheSamePixelHeight) {
     int pixels;
   };
   const Case cases[] = {
-      {"MS Sans Serif", -11, "DejaVu Sans Condensed", 11}, {"Tahoma", -13, "DejaVu Sans Condensed", 13},
-      {"Courier New", -12, "DejaVu Sans Mono", 12}, {"Times New Roman", -16, "DejaVu Serif", 16},
+      {"MS Sans Serif", -11, "DejaVu Sans Condensed", 11},
+      {"Tahoma", -13, "DejaVu Sans Condensed", 13},
+      {"Courier New", -12, "DejaVu Sans Mono", 12},
+      {"Times New Roman", -16, "DejaVu Serif", 16},
   };
   for (const Case& c : cases) {
     TFont f;
@@ -232,7 +234,8 @@ TEST(TRadioGroup, ItemsMakeButtonsAndAClickSelects) {
   ASSERT_NE(g->Button(1), nullptr);
   QStyleOptionButton opt;
   opt.initFrom(g->Button(1));
-  const QRect indicator = g->Button(1)->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, g->Button(1));
+  const QRect indicator =
+      g->Button(1)->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, g->Button(1));
   QTest::mouseClick(g->Button(1), Qt::LeftButton, {}, indicator.center());
   EXPECT_EQ(g->ItemIndex(), 1);
   EXPECT_EQ(clicks, 1);
@@ -323,7 +326,8 @@ TEST(StoredProperties, ASubclassDecidesWhatIsStoredAndItsOwnPropertiesComeLast) 
     EXPECT_EQ(form.Button1->ModalResult(), c.modal_result);
     EXPECT_EQ(form.Button1->Spacing(), c.spacing);
     const QString written = WriteComponentText(&form);
-    EXPECT_TRUE(written.endsWith(QStringLiteral("    Kind = %1\n  end\nend\n").arg(c.kind))) << qPrintable(written);
+    EXPECT_TRUE(written.endsWith(QStringLiteral("    Kind = %1\n  end\nend\n").arg(c.kind)))
+        << qPrintable(written);
     EXPECT_EQ(written.contains("Caption"), QByteArray(c.kind) == "kCustom");
   }
 }

@@ -170,12 +170,17 @@ TEST(StoredWindow, ErrorsNameTheResourceTheLineAndTheNameAndNoWindowIsMade) {
     const char* message;
   };
   const Case cases[] = {
-      {"OnClick = eConfirmaClick", "OnClick = eConfirmaClik", "line 96: unknown handler 'eConfirmaClik' for OnClick in TTestWindow"},
+      {"OnClick = eConfirmaClick", "OnClick = eConfirmaClik",
+       "line 96: unknown handler 'eConfirmaClik' for OnClick in TTestWindow"},
       {"object Bevel1: TBevel", "object Bevel1: TBevil", "line 19: unknown class 'TBevil'"},
-      {"Kind = dtkTime", "Kind = dtkHora", "line 64: invalid value 'dtkHora' for property 'Kind' of tInicio (TDateTimePicker)"},
-      {"    CharCase = ecUpperCase", "    CharCas = ecUpperCase", "line 44: unknown property 'CharCas' of mRegistros (TMaskEdit)"},
-      {"OnShow = FormShow", "OnShow = FormClose", "line 17: handler 'FormClose' of TTestWindow does not have the parameters of OnShow"},
-      {"    object Memo1: TMemo", "    object Memo1: TEdit", "line 113: field 'Memo1' of TTestWindow is a TMemo, not a TEdit"},
+      {"Kind = dtkTime", "Kind = dtkHora",
+       "line 64: invalid value 'dtkHora' for property 'Kind' of tInicio (TDateTimePicker)"},
+      {"    CharCase = ecUpperCase", "    CharCas = ecUpperCase",
+       "line 44: unknown property 'CharCas' of mRegistros (TMaskEdit)"},
+      {"OnShow = FormShow", "OnShow = FormClose",
+       "line 17: handler 'FormClose' of TTestWindow does not have the parameters of OnShow"},
+      {"    object Memo1: TMemo", "    object Memo1: TEdit",
+       "line 113: field 'Memo1' of TTestWindow is a TMemo, not a TEdit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change_to);

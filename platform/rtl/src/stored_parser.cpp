@@ -227,7 +227,8 @@ class Parser {
         SkipBlanks();
         const QChar h = Peek();
         if (h == QLatin1Char('}')) break;
-        if (!isxdigit(h.unicode() < 128 ? h.unicode() : 'x')) Fail(QStringLiteral("hexadecimal digit expected"));
+        if (!isxdigit(h.unicode() < 128 ? h.unicode() : 'x'))
+          Fail(QStringLiteral("hexadecimal digit expected"));
         hex.append(static_cast<char>(h.unicode()));
         ++pos_;
       }
@@ -279,7 +280,8 @@ class Parser {
       if (c == QLatin1Char('\'')) {
         ++pos_;
         for (;;) {
-          if (pos_ >= text_.size() || text_[pos_] == QLatin1Char('\n')) Fail(QStringLiteral("unterminated string"));
+          if (pos_ >= text_.size() || text_[pos_] == QLatin1Char('\n'))
+            Fail(QStringLiteral("unterminated string"));
           const QChar s = text_[pos_++];
           if (s == QLatin1Char('\'')) {
             if (Peek() == QLatin1Char('\'')) {
@@ -323,7 +325,8 @@ class Parser {
       if (Peek() == QLatin1Char('+')) {
         ++pos_;
         SkipBlanks();
-        if (Peek() != QLatin1Char('\'') && Peek() != QLatin1Char('#')) Fail(QStringLiteral("string expected after '+'"));
+        if (Peek() != QLatin1Char('\'') && Peek() != QLatin1Char('#'))
+          Fail(QStringLiteral("string expected after '+'"));
         continue;
       }
       pos_ = save_pos;
@@ -356,7 +359,8 @@ class Parser {
       while (Peek().isDigit()) ++pos_;
     }
     if ((Peek() == QLatin1Char('e') || Peek() == QLatin1Char('E')) &&
-        (Peek(1).isDigit() || ((Peek(1) == QLatin1Char('-') || Peek(1) == QLatin1Char('+')) && Peek(2).isDigit()))) {
+        (Peek(1).isDigit() ||
+         ((Peek(1) == QLatin1Char('-') || Peek(1) == QLatin1Char('+')) && Peek(2).isDigit()))) {
       is_float = true;
       pos_ += 2;
       while (Peek().isDigit()) ++pos_;
@@ -426,11 +430,21 @@ void FormatProperties(const std::vector<TStoredProperty>& props, const QString& 
 void FormatValue(const TStoredValue& v, const QString& indent, QString& out) {
   using K = TStoredValue::Kind;
   switch (v.kind) {
-    case K::Integer: out += QString::number(v.integer); break;
-    case K::Float: out += FormatFloat(v.real); break;
-    case K::String: out += FormatString(v.text); break;
-    case K::Ident: out += v.text; break;
-    case K::Set: out += QLatin1Char('[') + v.set.join(QStringLiteral(", ")) + QLatin1Char(']'); break;
+    case K::Integer:
+      out += QString::number(v.integer);
+      break;
+    case K::Float:
+      out += FormatFloat(v.real);
+      break;
+    case K::String:
+      out += FormatString(v.text);
+      break;
+    case K::Ident:
+      out += v.text;
+      break;
+    case K::Set:
+      out += QLatin1Char('[') + v.set.join(QStringLiteral(", ")) + QLatin1Char(']');
+      break;
     case K::List:
       out += QLatin1Char('(');
       for (const TStoredValue& item : v.list) {

@@ -38,8 +38,8 @@ class BitBtnWidget : public QPushButton {
       p.drawPixmap(place.glyph.topLeft() + shift, pix);
     }
     if (!caption.isEmpty()) {
-      p.drawItemText(place.text.translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
-                     caption, QPalette::ButtonText);
+      p.drawItemText(place.text.translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
+                     isEnabled(), caption, QPalette::ButtonText);
     }
   }
 };

@@ -82,7 +82,8 @@ bool TDateTimePicker::IsStoredProperty(const QMetaProperty& p) const {
 
 // ---------------------------------------------------------------------------------------------
 
-TTabControl::TTabControl(TComponent* owner) : TWinControl(owner, new QFrame), tabs_(std::make_unique<TStringList>()) {
+TTabControl::TTabControl(TComponent* owner)
+    : TWinControl(owner, new QFrame), tabs_(std::make_unique<TStringList>()) {
   InitDefaults(clBtnFace, true);
   auto* frame = static_cast<QFrame*>(Widget());
   frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);

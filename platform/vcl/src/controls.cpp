@@ -7,7 +7,8 @@
 
 #include "vcl/forms.h"
 
-TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget), font_(std::make_unique<TFont>()) {
+TControl::TControl(TComponent* owner, QWidget* widget)
+    : TComponent(owner), widget_(widget), font_(std::make_unique<TFont>()) {
   width_ = widget_->width();
   height_ = widget_->height();
   font_->OnChange = [this] {
@@ -245,7 +246,8 @@ void TWinControl::InsertControl(TControl* c) {
 
 void TWinControl::RemoveControl(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
-  auto it = std::find_if(tab_list_.begin(), tab_list_.end(), [c](TWinControl* w) { return static_cast<TControl*>(w) == c; });
+  auto it = std::find_if(tab_list_.begin(), tab_list_.end(),
+                         [c](TWinControl* w) { return static_cast<TControl*>(w) == c; });
   if (it != tab_list_.end()) tab_list_.erase(it);
 }
 
@@ -265,7 +267,8 @@ void TWinControl::SetTabOrder(int order) {
   const auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
   list.erase(it);
-  const auto pos = order < 0 || order >= static_cast<int>(list.size()) ? list.size() : static_cast<size_t>(order);
+  const auto pos =
+      order < 0 || order >= static_cast<int>(list.size()) ? list.size() : static_cast<size_t>(order);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), this);
   TabOrderChanged();
 }
@@ -348,7 +351,8 @@ void TWinControl::AlignControls() {
         case alClient:
           c->SetBounds(r.left(), r.top(), std::max(0, r.width()), std::max(0, r.height()));
           break;
-        default: break;
+        default:
+          break;
       }
     }
   };
@@ -371,7 +375,9 @@ void TWinControl::ApplyBiDiMode() {
   for (TControl* c : controls_) c->ParentBiDiModeChanged();
 }
 
-bool TWinControl::eventFilter(QObject* watched, QEvent* event) { return TControl::eventFilter(watched, event); }
+bool TWinControl::eventFilter(QObject* watched, QEvent* event) {
+  return TControl::eventFilter(watched, event);
+}
 
 bool TWinControl::IsStoredProperty(const QMetaProperty& p) const {
   const QByteArray n = p.name();

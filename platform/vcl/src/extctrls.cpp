@@ -58,7 +58,8 @@ class BevelWidget : public QWidget {
         p.setPen(second);
         p.drawLine(w, 0, w, h);
         break;
-      case bsSpacer: break;
+      case bsSpacer:
+        break;
     }
   }
 };
@@ -129,7 +130,8 @@ void TRadioGroup::ShowItemIndex() {
 }
 
 QRadioButton* TRadioGroup::Button(int index) const {
-  return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(index)]
+                                                                 : nullptr;
 }
 
 void TRadioGroup::Rebuild() {
@@ -166,7 +168,8 @@ void TRadioGroup::Arrange() {
   const int row_h = rows ? inner_h / rows : 0;
   for (int i = 0; i < n; ++i) {
     const int col = i / rows, row = i % rows;
-    buttons_[static_cast<size_t>(i)]->setGeometry(8 + col * col_w, top + row * row_h, col_w, std::max(row_h, 1));
+    buttons_[static_cast<size_t>(i)]->setGeometry(8 + col * col_w, top + row * row_h, col_w,
+                                                  std::max(row_h, 1));
   }
 }
 

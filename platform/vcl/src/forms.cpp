@@ -110,7 +110,8 @@ void TCustomForm::ApplyWindowFlags() {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (border_icons_.testFlag(biSystemMenu)) {
       flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      const bool sizes = border_style_ != bsDialog && border_style_ != bsToolWindow && border_style_ != bsSizeToolWin;
+      const bool sizes =
+          border_style_ != bsDialog && border_style_ != bsToolWindow && border_style_ != bsSizeToolWin;
       if (sizes && border_icons_.testFlag(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
       if (sizes && border_icons_.testFlag(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
       if (border_icons_.testFlag(biHelp)) flags |= Qt::WindowContextHelpButtonHint;
@@ -133,14 +134,18 @@ void TCustomForm::PlaceOnScreen() {
     case poOwnerFormCenter: {
       QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
       TCustomForm* main = Application ? Application->MainForm() : nullptr;
-      if ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && main && main != this && main->Visible())
+      if ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && main && main != this &&
+          main->Visible())
         area = main->Widget()->frameGeometry();
       left = area.x() + (area.width() - Width()) / 2;
       top = area.y() + (area.height() - Height()) / 2;
       break;
     }
-    case poDesigned: break;
-    default: placed_ = false; return;  // the window manager places it
+    case poDesigned:
+      break;
+    default:
+      placed_ = false;
+      return;  // the window manager places it
   }
   TControl::SetBounds(left, top, Width(), Height());
 }
@@ -177,7 +182,9 @@ void TCustomForm::Close() {
       Hide();
       deleteLater();
       break;
-    default: Hide(); break;
+    default:
+      Hide();
+      break;
   }
 }
 
@@ -217,7 +224,8 @@ bool TCustomForm::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return TWinControl::eventFilter(watched, event);
@@ -231,7 +239,8 @@ std::vector<TWinControl*> TCustomForm::TabChain() const {
 
 void TCustomForm::UpdateTabChain() {
   const std::vector<TWinControl*> chain = TabChain();
-  for (size_t i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i]->Widget(), chain[i + 1]->Widget());
+  for (size_t i = 0; i + 1 < chain.size(); ++i)
+    QWidget::setTabOrder(chain[i]->Widget(), chain[i + 1]->Widget());
 }
 
 void TCustomForm::ReadFormResource(const QString& path) { ReadComponentRes(this, path); }
@@ -245,9 +254,11 @@ void TCustomForm::Loaded() {
 
 bool TCustomForm::IsStoredProperty(const QMetaProperty& p) const {
   const QByteArray n = p.name();
-  if (n == "Width" || n == "Height" || n == "TabOrder" || n == "TabStop" || n == "Visible" || n == "ParentFont")
+  if (n == "Width" || n == "Height" || n == "TabOrder" || n == "TabStop" || n == "Visible" ||
+      n == "ParentFont")
     return false;
-  if (n == "Color" || n == "Font" || n == "ClientWidth" || n == "ClientHeight" || n == "PixelsPerInch") return true;
+  if (n == "Color" || n == "Font" || n == "ClientWidth" || n == "ClientHeight" || n == "PixelsPerInch")
+    return true;
   if (n == "BorderIcons") return border_icons_ != TBorderIcons(biSystemMenu | biMinimize | biMaximize);
   if (n == "BorderStyle") return border_style_ != bsSizeable;
   if (n == "Position") return position_ != poDefaultPosOnly;
@@ -287,7 +298,8 @@ void TApplication::Initialize(int& argc, char** argv) {
 
 void TApplication::FormCreated(TCustomForm* form) {
   if (!main_form_) main_form_ = form;
-  if (form->Visible() && form->Widget() && !form->Widget()->isVisible()) CallHandler([form] { form->Show(); });
+  if (form->Visible() && form->Widget() && !form->Widget()->isVisible())
+    CallHandler([form] { form->Show(); });
 }
 
 void TApplication::Run() {

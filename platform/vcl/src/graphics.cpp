@@ -18,20 +18,36 @@ QColor ColorToQColor(TColor c) {
   if ((v & 0xFF000000u) == 0xFF000000u) {
     const QPalette pal = QApplication::palette();
     switch (v & 0xFFu) {
-      case 0x05: return pal.color(QPalette::Base);
-      case 0x08: case 0x07: return pal.color(QPalette::WindowText);
-      case 0x0D: return pal.color(QPalette::Highlight);
-      case 0x0E: return pal.color(QPalette::HighlightedText);
-      case 0x0F: case 0x04: return pal.color(QPalette::Button);
-      case 0x10: return pal.color(QPalette::Dark);
-      case 0x11: return pal.color(QPalette::Disabled, QPalette::Text);
-      case 0x12: return pal.color(QPalette::ButtonText);
-      case 0x14: return pal.color(QPalette::Light);
-      case 0x15: return pal.color(QPalette::Shadow);
-      case 0x16: return pal.color(QPalette::Midlight);
-      case 0x17: return pal.color(QPalette::ToolTipText);
-      case 0x18: return pal.color(QPalette::ToolTipBase);
-      default: return pal.color(QPalette::Window);
+      case 0x05:
+        return pal.color(QPalette::Base);
+      case 0x08:
+      case 0x07:
+        return pal.color(QPalette::WindowText);
+      case 0x0D:
+        return pal.color(QPalette::Highlight);
+      case 0x0E:
+        return pal.color(QPalette::HighlightedText);
+      case 0x0F:
+      case 0x04:
+        return pal.color(QPalette::Button);
+      case 0x10:
+        return pal.color(QPalette::Dark);
+      case 0x11:
+        return pal.color(QPalette::Disabled, QPalette::Text);
+      case 0x12:
+        return pal.color(QPalette::ButtonText);
+      case 0x14:
+        return pal.color(QPalette::Light);
+      case 0x15:
+        return pal.color(QPalette::Shadow);
+      case 0x16:
+        return pal.color(QPalette::Midlight);
+      case 0x17:
+        return pal.color(QPalette::ToolTipText);
+      case 0x18:
+        return pal.color(QPalette::ToolTipBase);
+      default:
+        return pal.color(QPalette::Window);
     }
   }
   return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
@@ -51,8 +67,9 @@ QString SansFamily() {
 }  // namespace
 
 QString MapFontFamily(const QString& name) {
-  static const char* const sans[] = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Segoe UI", "Arial",
-                                     "Verdana", "MS Shell Dlg", "MS Shell Dlg 2", "System"};
+  static const char* const sans[] = {
+      "MS Sans Serif", "Microsoft Sans Serif", "Tahoma",         "Segoe UI", "Arial",
+      "Verdana",       "MS Shell Dlg",         "MS Shell Dlg 2", "System"};
   static const char* const mono[] = {"Courier New", "Courier", "Consolas", "Lucida Console", "Fixedsys"};
   static const char* const serif[] = {"Times New Roman", "MS Serif", "Georgia"};
   for (const char* s : sans)
@@ -85,7 +102,9 @@ void TFont::SetStyle(TFontStyles s) {
   Changed();
 }
 int TFont::Size() const { return static_cast<int>(std::lround(-height_ * 72.0 / PixelsPerInch())); }
-void TFont::SetSize(int points) { SetHeight(-static_cast<int>(std::lround(points * PixelsPerInch() / 72.0))); }
+void TFont::SetSize(int points) {
+  SetHeight(-static_cast<int>(std::lround(points * PixelsPerInch() / 72.0)));
+}
 
 void TFont::Assign(const TFont* o) {
   if (!o || o == this) return;
@@ -138,7 +157,8 @@ QByteArray DibToBmpFile(const QByteArray& dib) {
   if (dib.size() < 16) return {};
   const auto* p = reinterpret_cast<const uchar*>(dib.constData());
   const quint32 header = qFromLittleEndian<quint32>(p);
-  if (header != 12 && header != 40 && header != 52 && header != 56 && header != 108 && header != 124) return {};
+  if (header != 12 && header != 40 && header != 52 && header != 56 && header != 108 && header != 124)
+    return {};
   if (static_cast<qsizetype>(header) > dib.size()) return {};
   qint64 width, height;
   int bits;

@@ -34,16 +34,35 @@ TEditMaskInfo ParseEditMask(const QString& mask) {
   for (qsizetype i = 0; i < body.size(); ++i) {
     const QChar c = body[i];
     switch (c.unicode()) {
-      case '0': slot('9'); break;
-      case '9': slot('0'); break;
-      case '#': slot('#'); break;
-      case 'L': slot('A'); break;
-      case 'l': slot('a'); break;
-      case 'A': slot('N'); break;
-      case 'a': slot('n'); break;
-      case 'C': slot('X'); break;
-      case 'c': slot('x'); break;
-      case '!': break;  // leading blanks are dropped from Text anyway
+      case '0':
+        slot('9');
+        break;
+      case '9':
+        slot('0');
+        break;
+      case '#':
+        slot('#');
+        break;
+      case 'L':
+        slot('A');
+        break;
+      case 'l':
+        slot('a');
+        break;
+      case 'A':
+        slot('N');
+        break;
+      case 'a':
+        slot('n');
+        break;
+      case 'C':
+        slot('X');
+        break;
+      case 'c':
+        slot('x');
+        break;
+      case '!':
+        break;  // leading blanks are dropped from Text anyway
       case '>':
         if (i + 1 < body.size() && body[i + 1] == QLatin1Char('<')) {
           info.qt_mask += QLatin1Char('!');
@@ -52,12 +71,18 @@ TEditMaskInfo ParseEditMask(const QString& mask) {
           info.qt_mask += QLatin1Char('>');
         }
         break;
-      case '<': info.qt_mask += QLatin1Char('<'); break;
+      case '<':
+        info.qt_mask += QLatin1Char('<');
+        break;
       case '\\':
         if (i + 1 < body.size()) literal(body[++i]);
         break;
-      case '_': literal(QLatin1Char(' ')); break;
-      default: literal(c); break;
+      case '_':
+        literal(QLatin1Char(' '));
+        break;
+      default:
+        literal(c);
+        break;
     }
   }
   return info;

@@ -10,8 +10,8 @@
 namespace {
 const bool registered = [] {
   RegisterEventType<TCloseEvent>();
-  RegisterClasses<TButton, TBitBtn, TEdit, TMaskEdit, TMemo, TStaticText, TBevel, TRadioGroup, TDateTimePicker,
-                  TTabControl>();
+  RegisterClasses<TButton, TBitBtn, TEdit, TMaskEdit, TMemo, TStaticText, TBevel, TRadioGroup,
+                  TDateTimePicker, TTabControl>();
   return true;
 }();
 }  // namespace

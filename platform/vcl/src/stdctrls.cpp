@@ -258,7 +258,9 @@ void TStaticText::SetCaption(const QString& c) {
 
 void TStaticText::SetAlignment(TAlignment a) {
   alignment_ = a;
-  const Qt::Alignment h = a == taCenter ? Qt::AlignHCenter : a == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+  const Qt::Alignment h = a == taCenter         ? Qt::AlignHCenter
+                          : a == taRightJustify ? Qt::AlignRight
+                                                : Qt::AlignLeft;
   Label()->setAlignment(h | Qt::AlignTop);
 }
 
@@ -269,8 +271,9 @@ void TStaticText::SetAutoSize(bool v) {
 
 void TStaticText::SetBorderStyle(TStaticBorderStyle s) {
   border_style_ = s;
-  Label()->setFrameStyle(s == sbsNone ? QFrame::NoFrame : s == sbsSingle ? (QFrame::Box | QFrame::Plain)
-                                                                         : (QFrame::Panel | QFrame::Sunken));
+  Label()->setFrameStyle(s == sbsNone     ? QFrame::NoFrame
+                         : s == sbsSingle ? (QFrame::Box | QFrame::Plain)
+                                          : (QFrame::Panel | QFrame::Sunken));
   AdjustSize();
 }
 

@@ -18,8 +18,8 @@
 // An edit mask taken apart: the Qt input mask that implements it, and for each position of the
 // text whether it is a literal.
 struct TEditMaskInfo {
-  QString qt_mask;             // without the blank field
-  std::vector<bool> literal;   // one per character of the displayed text
+  QString qt_mask;            // without the blank field
+  std::vector<bool> literal;  // one per character of the displayed text
   bool save_literals = true;
   QChar blank = QLatin1Char('_');
 };
