@@ -134,6 +134,9 @@ TEST(RoundTrip, EveryFieldTypeOfAVisualFoxProTable) {
   EXPECT_EQ(bytes.size(), t->header_length() + 2 * t->record_length() + 1u);
   EXPECT_EQ(static_cast<uint8_t>(bytes.back()), kEofMarker);
   EXPECT_EQ(static_cast<uint8_t>(bytes[kOffTableFlags]), kTableHasMemo);
+  int y, m, d2;
+  DefaultEnv()->Today(&y, &m, &d2);  // the post stamped the date of the last update
+  EXPECT_EQ(t->last_update().year * 10000 + t->last_update().month * 100 + t->last_update().day, y * 10000 + m * 100 + d2);
 }
 
 TEST(RoundTrip, FoxPro2TablesAndTheirVersionBytes) {
