@@ -56,10 +56,13 @@ Status FieldAt(pd_table* t, int field, int* index) {
 }
 
 Status FieldNamed(pd_table* t, const char* name, int* index) {
-  PENDREL_RETURN_IF_ERROR(NeedTable(t));
-  if (name == nullptr) return Status::InvalidInput("no field name");
-  int i = t->table->schema().Find(name);
-  if (i < 0 || t->table->schema().field(static_cast<size_t>(i)).system)
+  if (t == nullptr || !t->table || name == nullptr) [[unlikely]] {
+    PENDREL_RETURN_IF_ERROR(NeedTable(t));
+    return Status::InvalidInput("no field name");
+  }
+  const Schema& s = t->table->schema();
+  int i = s.FindCString(name);
+  if (i < 0 || s.field(static_cast<size_t>(i)).system) [[unlikely]]
     return Status::NotFound(t->table->path() + ": field '" + std::string(name) + "' not found");
   *index = i;
   return Status::Ok();

@@ -533,8 +533,10 @@ EncodeResult EncodeInt64(const Field& f, uint8_t* rec, int64_t v) {
   switch (f.type) {
     case FieldType::kNumeric:
     case FieldType::kFloat: {
-      char digits[24];
       uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      if (f.decimals <= 18 && mag <= static_cast<uint64_t>(INT64_MAX) / static_cast<uint64_t>(kIPow10[f.decimals]))
+        return WriteScaled(f, rec, v < 0, mag * static_cast<uint64_t>(kIPow10[f.decimals]), static_cast<int>(f.decimals));
+      char digits[24];
       size_t n = Digits(mag, digits);
       std::string frac(f.decimals, '0');
       return WriteNumber(f, rec, v < 0, {digits, n}, frac);
