@@ -41,6 +41,13 @@ TComponent* TComponent::FindComponent(const QString& name) const {
   return nullptr;
 }
 
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    delete c;  // leaves components_ through RemoveComponent
+  }
+}
+
 void TComponent::EndLoading() {
   loading_ = false;
   Loaded();

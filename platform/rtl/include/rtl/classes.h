@@ -1,4 +1,4 @@
-// The component model: TPersistent and TComponent.
+// The component model: TComponent, with the lists, collections, events and class registry it uses.
 //
 // A component has a Name and an Owner. The owner frees the components it owns when it is freed, last
 // inserted first; a component freed on its own leaves its owner's list. Ownership is separate from the
@@ -10,20 +10,14 @@
 #include <QString>
 #include <vector>
 
-class TComponent;
-
-class TPersistent : public QObject {
-  Q_OBJECT
- public:
-  TPersistent() = default;
-  ~TPersistent() override = default;
-  // The class name the programs know ("TEdit"), which is the meta-object's class name.
-  QString ClassName() const { return QString::fromLatin1(metaObject()->className()); }
-};
+#include "rtl/collection.h"
+#include "rtl/events.h"
+#include "rtl/persistent.h"
+#include "rtl/strings.h"
 
 class TComponent : public TPersistent {
   Q_OBJECT
-  Q_PROPERTY(QString Name READ Name WRITE SetName)
+  Q_PROPERTY(QString Name READ Name WRITE SetName STORED false)
 
  public:
   explicit TComponent(TComponent* owner);
@@ -42,6 +36,14 @@ class TComponent : public TPersistent {
   TComponent* Components(int index) const { return components_.at(static_cast<size_t>(index)); }
   // The owned component of that name (case-insensitive), or nullptr.
   TComponent* FindComponent(const QString& name) const;
+  // Frees every owned component, last inserted first.
+  void DestroyComponents();
+
+  // The component that contains this one in a stored description (a control's parent), or nullptr.
+  // The reader calls SetParentComponent with the enclosing object before it sets any property; the
+  // base class ignores it. A class that cannot be placed there raises EReadError.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent* parent) { (void)parent; }
 
   // True while a stored description is being read into this component.
   bool Loading() const { return loading_; }
@@ -49,8 +51,11 @@ class TComponent : public TPersistent {
   // Ends loading and calls Loaded().
   void EndLoading();
 
+  // True while the destructor runs.
+  bool Destroying() const { return destroying_; }
+
  protected:
-  // Called once the reader has set every stored property.
+  // Called once the reader has set every stored property and resolved every reference.
   virtual void Loaded() {}
   // Called when a component that this one may refer to is about to be freed.
   virtual void Notification(TComponent* component) { (void)component; }
@@ -66,3 +71,11 @@ class TComponent : public TPersistent {
   bool loading_ = false;
   bool destroying_ = false;
 };
+
+// Returns `value` when it is `component` (for Notification overrides that drop references).
+template <class T>
+inline void DropReference(T*& value, TComponent* component) {
+  if (value && static_cast<QObject*>(value) == static_cast<QObject*>(component)) value = nullptr;
+}
+
+#include "rtl/registry.h"

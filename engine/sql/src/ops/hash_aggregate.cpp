@@ -1,0 +1,145 @@
+#include <cmath>
+
+#include "ops.h"
+
+namespace pendrel::sql {
+
+HashAggregateOp::HashAggregateOp(OperatorPtr child, std::vector<ExprPtr> keys, std::vector<AggSpec> aggs)
+    : child_(std::move(child)), keys_(std::move(keys)), aggs_(std::move(aggs)) {
+  width = static_cast<int>(keys_.size() + aggs_.size());
+}
+
+Status HashAggregateOp::Open(ExecContext& ctx) {
+  group_keys_.clear();
+  states_.clear();
+  pos_ = 0;
+  PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
+  std::unordered_map<std::string, uint32_t> groups;
+  Row in(static_cast<size_t>(child_->width));
+  std::string key, dkey;
+  auto new_group = [&]() {
+    std::vector<State> st(aggs_.size());
+    for (size_t a = 0; a < aggs_.size(); ++a)
+      if (aggs_[a].distinct) st[a].seen = std::make_unique<std::unordered_map<std::string, bool>>();
+    states_.push_back(std::move(st));
+  };
+  if (keys_.empty()) {
+    group_keys_.emplace_back();
+    new_group();
+  }
+  while (child_->Next(ctx, in)) {
+    if (ctx.Cancelled()) break;
+    uint32_t g = 0;
+    if (!keys_.empty()) {
+      key.clear();
+      Row kv(keys_.size());
+      for (size_t k = 0; k < keys_.size(); ++k) {
+        Value t;
+        const Value& v = Eval(*keys_[k], in, ctx, t);
+        EncodeKey(v, &key);
+        kv[k] = v;
+      }
+      auto [it, inserted] = groups.try_emplace(key, static_cast<uint32_t>(group_keys_.size()));
+      if (inserted) {
+        group_keys_.push_back(std::move(kv));
+        new_group();
+      }
+      g = it->second;
+    }
+    auto& st = states_[g];
+    for (size_t a = 0; a < aggs_.size(); ++a) {
+      const AggSpec& spec = aggs_[a];
+      State& s = st[a];
+      if (spec.fn == AggFn::kCountStar) {
+        ++s.count;
+        continue;
+      }
+      Value t;
+      const Value& v = Eval(*spec.arg, in, ctx, t);
+      if (v.is_null()) continue;
+      if (spec.distinct) {
+        dkey.clear();
+        EncodeKey(v, &dkey);
+        if (!s.seen->emplace(dkey, true).second) continue;
+      }
+      ++s.count;
+      switch (spec.fn) {
+        case AggFn::kSum:
+        case AggFn::kAvg:
+          if (v.kind == Kind::kDecimal) {
+            int64_t x = v.i;
+            if (v.scale != spec.arg->type.scale) Rescale(v.i, v.scale, spec.arg->type.scale, &x);
+            s.sum += x;
+          }
+          s.dsum += AsDouble(v);
+          break;
+        case AggFn::kMin:
+          if (s.count == 1 || Compare(v, s.best) < 0) s.best = v;
+          break;
+        case AggFn::kMax:
+          if (s.count == 1 || Compare(v, s.best) > 0) s.best = v;
+          break;
+        default: break;
+      }
+    }
+  }
+  return ctx.status;
+}
+
+bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
+  if (pos_ >= group_keys_.size()) return false;
+  size_t g = pos_++;
+  out.resize(static_cast<size_t>(width));
+  for (size_t k = 0; k < keys_.size(); ++k) out[k] = std::move(group_keys_[g][k]);
+  for (size_t a = 0; a < aggs_.size(); ++a) {
+    const AggSpec& spec = aggs_[a];
+    State& s = states_[g][a];
+    Value& v = out[keys_.size() + a];
+    switch (spec.fn) {
+      case AggFn::kCount:
+      case AggFn::kCountStar: v.SetDecimal(s.count, 0); break;
+      case AggFn::kSum:
+        if (s.count == 0) {
+          v.SetNull();
+        } else if (spec.type.kind == Kind::kDecimal) {
+          if (s.sum > INT64_MAX || s.sum < INT64_MIN) {
+            ctx.Fail(Status::InvalidInput("numeric overflow in SUM"));
+            return false;
+          }
+          v.SetDecimal(static_cast<int64_t>(s.sum), spec.type.scale);
+        } else {
+          v.SetDouble(s.dsum);
+        }
+        break;
+      case AggFn::kAvg:
+        if (s.count == 0) v.SetNull();
+        else if (spec.arg->type.kind == Kind::kDecimal)
+          v.SetDouble(static_cast<double>(s.sum) / std::pow(10.0, spec.arg->type.scale) / static_cast<double>(s.count));
+        else v.SetDouble(s.dsum / static_cast<double>(s.count));
+        break;
+      case AggFn::kMin:
+      case AggFn::kMax:
+        if (s.count == 0) v.SetNull();
+        else v = std::move(s.best);
+        break;
+    }
+  }
+  return true;
+}
+
+std::string HashAggregateOp::Describe() const {
+  static const char* kNames[] = {"COUNT", "COUNT(*)", "SUM", "AVG", "MIN", "MAX"};
+  std::string s = "HashAggregate";
+  if (!keys_.empty()) {
+    s += " by";
+    for (size_t i = 0; i < keys_.size(); ++i) s += (i ? ", " : " ") + ExprToString(*keys_[i]);
+  }
+  for (size_t i = 0; i < aggs_.size(); ++i) {
+    s += i == 0 ? " computing " : ", ";
+    s += kNames[static_cast<int>(aggs_[i].fn)];
+    if (aggs_[i].arg) s += std::string("(") + (aggs_[i].distinct ? "DISTINCT " : "") + ExprToString(*aggs_[i].arg) + ")";
+  }
+  return s;
+}
+
+}  // namespace pendrel::sql

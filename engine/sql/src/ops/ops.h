@@ -1,0 +1,197 @@
+// The executor's operators other than the table scan. Each is implemented in its own file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../expr.h"
+#include "../operator.h"
+
+namespace pendrel::sql {
+
+// One empty row: SELECT without FROM.
+class SingleRowOp final : public Operator {
+ public:
+  SingleRowOp() { width = 0; }
+  Status Open(ExecContext&) override { done_ = false; return Status::Ok(); }
+  bool Next(ExecContext&, Row&) override { bool r = !done_; done_ = true; return r; }
+  std::string Describe() const override { return "SingleRow"; }
+ private:
+  bool done_ = false;
+};
+
+class FilterOp final : public Operator {
+ public:
+  FilterOp(OperatorPtr child, ExprPtr pred);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+  std::vector<const Operator*> Children() const override { return {child_.get()}; }
+ private:
+  OperatorPtr child_;
+  ExprPtr pred_;
+};
+
+class ProjectOp final : public Operator {
+ public:
+  ProjectOp(OperatorPtr child, std::vector<ExprPtr> exprs);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+  std::vector<const Operator*> Children() const override { return {child_.get()}; }
+ private:
+  OperatorPtr child_;
+  std::vector<ExprPtr> exprs_;
+  std::vector<bool> movable_;
+  Row in_;
+};
+
+enum class JoinKind { kInner, kLeft, kRight, kCross };
+
+// Equi-join: the right input is read into a hash table keyed by the right keys; left rows probe it.
+// LEFT keeps unmatched left rows, RIGHT emits unmatched right rows at the end. `residual` is tested on
+// the joined row.
+class HashJoinOp final : public Operator {
+ public:
+  HashJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, std::vector<ExprPtr> left_keys,
+             std::vector<ExprPtr> right_keys, ExprPtr residual);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+  std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
+ private:
+  bool EmitJoined(ExecContext& ctx, const Row& r, Row& out);
+  OperatorPtr left_, right_;
+  JoinKind kind_;
+  std::vector<ExprPtr> lkeys_, rkeys_;
+  ExprPtr residual_;
+  std::vector<Row> build_;
+  std::vector<uint32_t> next_;
+  std::vector<bool> matched_;
+  std::unordered_map<std::string, uint32_t> heads_;
+  Row probe_;
+  bool have_probe_ = false, probe_matched_ = false, left_done_ = false;
+  uint32_t chain_ = UINT32_MAX;
+  size_t unmatched_pos_ = 0;
+  std::string key_;
+};
+
+// Any join condition: every left row against every right row (the right side held in memory).
+class NestedLoopJoinOp final : public Operator {
+ public:
+  NestedLoopJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, ExprPtr cond);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+  std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
+ private:
+  OperatorPtr left_, right_;
+  JoinKind kind_;
+  ExprPtr cond_;
+  std::vector<Row> inner_;
+  std::vector<bool> matched_;
+  Row probe_;
+  bool have_probe_ = false, probe_matched_ = false, left_done_ = false;
+  size_t pos_ = 0, unmatched_pos_ = 0;
+};
+
+enum class AggFn { kCount, kCountStar, kSum, kAvg, kMin, kMax };
+
+struct AggSpec {
+  AggFn fn = AggFn::kCount;
+  bool distinct = false;
+  ExprPtr arg;  // null for COUNT(*)
+  SqlType type;  // of the result
+};
+
+// Groups its input by the key expressions; output rows are keys then aggregate results. Without keys
+// it gives exactly one row, also for an empty input.
+class HashAggregateOp final : public Operator {
+ public:
+  HashAggregateOp(OperatorPtr child, std::vector<ExprPtr> keys, std::vector<AggSpec> aggs);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+  std::vector<const Operator*> Children() const override { return {child_.get()}; }
+ private:
+  struct State {
+    __int128 sum = 0;
+    double dsum = 0;
+    int64_t count = 0;
+    Value best;
+    std::unique_ptr<std::unordered_map<std::string, bool>> seen;
+  };
+  OperatorPtr child_;
+  std::vector<ExprPtr> keys_;
+  std::vector<AggSpec> aggs_;
+  std::vector<Row> group_keys_;
+  std::vector<std::vector<State>> states_;
+  size_t pos_ = 0;
+};
+
+struct SortKey {
+  int index;  // column of the input row
+  bool desc;
+};
+
+// In-memory sort of the whole input (stable); NULLs and the empty date sort first.
+class SortOp final : public Operator {
+ public:
+  SortOp(OperatorPtr child, std::vector<SortKey> keys);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+  std::vector<const Operator*> Children() const override { return {child_.get()}; }
+ private:
+  OperatorPtr child_;
+  std::vector<SortKey> keys_;
+  std::vector<Row> rows_;
+  size_t pos_ = 0;
+};
+
+class DistinctOp final : public Operator {
+ public:
+  explicit DistinctOp(OperatorPtr child, int key_width);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override { return "HashDistinct"; }
+  std::vector<const Operator*> Children() const override { return {child_.get()}; }
+ private:
+  OperatorPtr child_;
+  int key_width_;
+  std::unordered_map<std::string, bool> seen_;
+  std::string key_;
+};
+
+class LimitOp final : public Operator {
+ public:
+  LimitOp(OperatorPtr child, long long n) : child_(std::move(child)), n_(n) { width = child_->width; }
+  Status Open(ExecContext& ctx) override { seen_ = 0; return child_->Open(ctx); }
+  bool Next(ExecContext& ctx, Row& out) override {
+    if (seen_ >= n_) return false;
+    if (!child_->Next(ctx, out)) return false;
+    ++seen_;
+    return true;
+  }
+  std::string Describe() const override { return "Top " + std::to_string(n_); }
+  std::vector<const Operator*> Children() const override { return {child_.get()}; }
+ private:
+  OperatorPtr child_;
+  long long n_, seen_ = 0;
+};
+
+class UnionAllOp final : public Operator {
+ public:
+  explicit UnionAllOp(std::vector<OperatorPtr> inputs);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override { return "UnionAll"; }
+  std::vector<const Operator*> Children() const override;
+ private:
+  std::vector<OperatorPtr> inputs_;
+  size_t cur_ = 0;
+};
+
+}  // namespace pendrel::sql

@@ -1,0 +1,45 @@
+// Full scan of a stored table. Decodes only the fields the statement uses, skips deleted records unless
+// asked to show them, and tests simple predicates on the raw bytes before decoding anything.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../codepage.h"
+#include "../expr.h"
+#include "../operator.h"
+#include "sql/table_source.h"
+
+namespace pendrel::sql {
+
+// A predicate on the raw bytes of one field: memcmp against constants of the field's width.
+struct RawPredicate {
+  int offset = 0, length = 0;
+  enum class K { kEq, kNe, kRange } kind = K::kEq;
+  std::string a, b;  // kEq/kNe: a; kRange: lo a (if lo_set), hi b (if hi_set)
+  bool lo_set = false, hi_set = false, lo_strict = false, hi_strict = false;
+  std::string text;  // for EXPLAIN
+};
+
+class ScanOp final : public Operator {
+ public:
+  ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<bool> used, bool show_deleted,
+         const CodePage* cp);
+  Status Open(ExecContext& ctx) override;
+  bool Next(ExecContext& ctx, Row& out) override;
+  std::string Describe() const override;
+
+  std::vector<RawPredicate> raw;
+  ExprPtr filter;  // over this table's row layout; may be null
+
+ private:
+  std::shared_ptr<TableSource> table_;
+  std::string alias_;
+  std::vector<int> decode_;  // field indexes to decode
+  bool show_deleted_;
+  const CodePage* cp_;
+  int64_t pos_ = 0;
+};
+
+}  // namespace pendrel::sql
