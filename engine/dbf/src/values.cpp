@@ -296,11 +296,8 @@ bool DecodeDouble(const Field& f, const uint8_t* rec, double* out) {
     case FieldType::kFloat: {
       Decimal d;
       if (ParseDecimal(RawBytes(f, rec), &d)) {
-        if (d.unscaled < (1LL << 53) && d.unscaled > -(1LL << 53)) {
-          *out = static_cast<double>(d.unscaled) / kPow10[d.scale];  // both exact: one rounding
-        } else {
-          *out = static_cast<double>(d.unscaled) / kPow10[d.scale];
-        }
+        // Below 2^53 both operands are exact, so the quotient is the correctly rounded value.
+        *out = static_cast<double>(d.unscaled) / kPow10[d.scale];
         return true;
       }
       std::string_view raw = RawBytes(f, rec);
