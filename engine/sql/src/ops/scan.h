@@ -29,6 +29,7 @@ class ScanOp final : public Operator {
   Status Open(ExecContext& ctx) override;
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
+  int64_t MaxRows() const override { return table_->record_count(); }
 
   std::vector<RawPredicate> raw;
   ExprPtr filter;  // over this table's row layout; may be null
