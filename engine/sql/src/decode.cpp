@@ -75,23 +75,25 @@ int64_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Value* out) {
+void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Arena* arena, Value* out) {
   const uint8_t* p = rec + f.offset;
   int len = f.length;
   switch (f.type) {
     case 'C':
     case 'V': {
       while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == 0)) --len;
-      out->kind = Kind::kText;
-      out->s.clear();
       bool ascii = true;
       for (int i = 0; i < len; ++i)
         if (p[i] >= 0x80 || p[i] == 0) {
           ascii = false;
           break;
         }
-      if (ascii) out->s.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
-      else cp.Decode(p, static_cast<size_t>(len), &out->s);
+      if (ascii) {
+        out->SetText(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(len)));
+      } else {
+        char* d = arena->Reserve(static_cast<size_t>(len) * 4);
+        out->SetText(arena->Commit(cp.DecodeTo(p, static_cast<size_t>(len), d)));
+      }
       return;
     }
     case 'N': DecodeNumeric(reinterpret_cast<const char*>(p), len, f.decimals > 18 ? 18 : f.decimals, out); return;
@@ -151,7 +153,7 @@ void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Val
       char buf[40];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, static_cast<int>(s / 3600 % 24),
                     static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-      out->SetText(buf);
+      out->SetText(arena->Copy(buf));
       return;
     }
     case 'L': {

@@ -194,7 +194,8 @@ struct Unit {
 
 class Planner {
  public:
-  Planner(Catalog& catalog, const Settings& settings) : catalog_(catalog), settings_(settings) {
+  Planner(Catalog& catalog, const Settings& settings, StatementResources* res)
+      : catalog_(catalog), settings_(settings), res_(res) {
     int cp = settings.oem_translate ? settings.oem_code_page : settings.ansi_code_page;
     default_cp_ = &CodePage::Get(cp);
   }
@@ -227,6 +228,7 @@ class Planner {
   Catalog& catalog_;
   const Settings& settings_;
   const CodePage* default_cp_;
+  StatementResources* res_;
   bool last_correlated_ = false;
 };
 
@@ -298,9 +300,9 @@ Status Planner::Coerce(ExprPtr& x, ExprPtr& y, const AstExpr& at, const char* wh
     if (!t->IsConst()) return ErrAt(at, std::string("cannot compare a date with text in ") + what);
     if (t->constant.is_null()) return Status::Ok();
     int64_t day;
-    if (t->constant.s.empty()) day = 0;
-    else if (!ParseDate(t->constant.s, settings_.date_format, &day))
-      return ErrAt(at, "invalid date '" + t->constant.s + "' for the date format " + settings_.date_format);
+    if (t->constant.len == 0) day = 0;
+    else if (!ParseDate(t->constant.str(), settings_.date_format, &day))
+      return ErrAt(at, "invalid date '" + std::string(t->constant.str()) + "' for the date format " + settings_.date_format);
     t = MakeConst(Value::Date(day), {Kind::kDate, 10, 0});
     return Status::Ok();
   };
@@ -389,7 +391,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
         case AstExpr::Lit::kTrue: return MakeConst(Value::Bool(true), {Kind::kBool, 1, 0});
         case AstExpr::Lit::kFalse: return MakeConst(Value::Bool(false), {Kind::kBool, 1, 0});
         case AstExpr::Lit::kString:
-          return MakeConst(Value::Text(a.text), {Kind::kText, static_cast<int>(Utf8Length(a.text)), 0});
+          return MakeConst(Value::Text(res_->arena.Copy(a.text)), {Kind::kText, static_cast<int>(Utf8Length(a.text)), 0});
         case AstExpr::Lit::kNumber: {
           const std::string& t = a.text;
           if (t.find_first_of("eE") != std::string::npos) {
@@ -426,6 +428,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
       e->args.push_back(std::move(x));
       if (e->args[0]->IsConst() && e->op == Op::kNeg) {
         ExecContext ctx;
+        ctx.arena = &res_->arena;
         Value t;
         Value v = Eval(*e, Row(), ctx, t);
         return MakeConst(v, e->type);
@@ -490,6 +493,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
       e->args.push_back(std::move(y));
       if (e->op != Op::kAnd && e->op != Op::kOr && e->args[0]->IsConst() && e->args[1]->IsConst()) {
         ExecContext ctx;
+        ctx.arena = &res_->arena;
         Value t;
         Value v = Eval(*e, Row(), ctx, t);
         if (ctx.ok()) return MakeConst(v, e->type);
@@ -601,6 +605,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
       e->args.push_back(std::move(x));
       if (is_const) {
         ExecContext ctx;
+        ctx.arena = &res_->arena;
         Value tmp;
         Value v = Eval(*e, Row(), ctx, tmp);
         if (!ctx.ok()) return ErrAt(a, ctx.status.message());
@@ -732,6 +737,7 @@ Status Planner::BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::uniqu
       return t.status();
     }
     rel->table = *t;
+    res_->tables.push_back(rel->table);
     rel->alias = Upper(f.alias.empty() ? f.table : f.alias);
     for (const FieldDesc& fd : rel->table->fields()) rel->cols.push_back({Upper(fd.name), fd.name, FieldType(fd)});
     rel->used.assign(rel->cols.size(), false);
@@ -757,12 +763,13 @@ namespace {
 // Pads an ASCII constant to a field's width; false when it cannot match the raw form exactly.
 bool PaddedText(const Value& c, int width, std::string* out) {
   if (c.kind != Kind::kText) return false;
-  if (static_cast<int>(c.s.size()) > width) return false;
-  if (!c.s.empty() && c.s.back() == ' ') return false;
-  for (unsigned char ch : c.s)
+  std::string_view t = c.str();
+  if (static_cast<int>(t.size()) > width) return false;
+  if (!t.empty() && t.back() == ' ') return false;
+  for (unsigned char ch : t)
     if (ch >= 0x80 || ch == 0) return false;
-  *out = c.s;
-  out->append(static_cast<size_t>(width) - c.s.size(), ' ');
+  out->assign(t);
+  out->append(static_cast<size_t>(width) - t.size(), ' ');
   return true;
 }
 
@@ -1257,8 +1264,9 @@ Result<PlannedQuery> Planner::Query(const AstQuery& q, Scope* parent) {
 
 }  // namespace
 
-Result<PlannedQuery> PlanStatement(const AstQuery& q, Catalog& catalog, const Settings& settings) {
-  Planner p(catalog, settings);
+Result<PlannedQuery> PlanStatement(const AstQuery& q, Catalog& catalog, const Settings& settings,
+                                   StatementResources* resources) {
+  Planner p(catalog, settings, resources);
   return p.Query(q, nullptr);
 }
 

@@ -48,7 +48,7 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
         new_group();
       }
     }
-    State* st = &states_[g * na];
+    State* st = na ? states_.data() + g * na : nullptr;
     for (size_t a = 0; a < na; ++a) {
       const AggSpec& spec = aggs_[a];
       State& s = st[a];

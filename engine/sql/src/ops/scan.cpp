@@ -60,7 +60,7 @@ bool ScanOp::Next(ExecContext& ctx, Row& out) {
           continue;
         }
       }
-      DecodeField(f, rec, *cp_, &v);
+      DecodeField(f, rec, *cp_, ctx.arena, &v);
     }
     if (filter) {
       Value t;
