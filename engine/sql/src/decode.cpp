@@ -36,19 +36,28 @@ void DecodeNumeric(const char* p, int len, int scale, Value* out) {
     neg = p[i] == '-';
     ++i;
   }
-  __int128 v = 0;
+  // Up to 18 digits fit an int64 without overflow checks; longer numbers take the wide path.
+  int64_t v = 0;
   int frac = -1, digits = 0;
+  __int128 wide = 0;
+  bool use_wide = false;
   for (; i < len; ++i) {
     char c = p[i];
-    if (c >= '0' && c <= '9') {
+    if (static_cast<unsigned>(c - '0') <= 9) {
       if (frac >= 0) {
         if (frac >= scale) continue;  // more decimals than the field holds: cut
         ++frac;
       }
-      v = v * 10 + (c - '0');
-      if (++digits > 19) {
-        out->SetNull();
-        return;
+      if (++digits > 18) {
+        if (!use_wide) wide = v;
+        use_wide = true;
+        wide = wide * 10 + (c - '0');
+        if (digits > 19) {
+          out->SetNull();
+          return;
+        }
+      } else {
+        v = v * 10 + (c - '0');
       }
     } else if (c == '.' && frac < 0) {
       frac = 0;
@@ -60,13 +69,19 @@ void DecodeNumeric(const char* p, int len, int scale, Value* out) {
     }
   }
   int have = frac < 0 ? 0 : frac;
-  for (; have < scale; ++have) v *= 10;
-  if (neg) v = -v;
-  if (v > INT64_MAX || v < INT64_MIN) {
+  if (!use_wide && digits + (scale - have) <= 18) {
+    v *= Pow10(scale - have);
+    out->SetDecimal(neg ? -v : v, scale);
+    return;
+  }
+  if (!use_wide) wide = v;
+  for (; have < scale; ++have) wide *= 10;
+  if (neg) wide = -wide;
+  if (wide > INT64_MAX || wide < INT64_MIN) {
     out->SetNull();
     return;
   }
-  out->SetDecimal(static_cast<int64_t>(v), scale);
+  out->SetDecimal(static_cast<int64_t>(wide), scale);
 }
 
 int64_t Le32(const uint8_t* p) {

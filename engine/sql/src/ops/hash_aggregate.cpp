@@ -14,9 +14,9 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   states_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
-  KeyTable groups;
+  GroupTable groups;
   Row in(static_cast<size_t>(child_->width));
-  std::string key, dkey;
+  std::string dkey;
   const size_t na = aggs_.size();
   auto new_group = [&]() {
     size_t base = states_.size();
@@ -34,13 +34,9 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
     if (ctx.Cancelled()) break;
     size_t g = 0;
     if (!keys_.empty()) {
-      key.clear();
-      for (size_t k = 0; k < keys_.size(); ++k) {
-        kv[k] = &Eval(*keys_[k], in, ctx, scratch[k]);
-        EncodeKey(*kv[k], &key);
-      }
+      for (size_t k = 0; k < keys_.size(); ++k) kv[k] = &Eval(*keys_[k], in, ctx, scratch[k]);
       bool inserted;
-      g = groups.FindOrInsert(key, &inserted);
+      g = groups.FindOrInsert(kv.data(), kv.size(), group_keys_, &inserted);
       if (inserted) {
         Row row(keys_.size());
         for (size_t k = 0; k < keys_.size(); ++k) row[k] = *kv[k];

@@ -145,6 +145,8 @@ struct SortKey {
   bool desc;
 };
 
+void AppendSortKey(const Value& v, std::string* out);
+
 // In-memory sort of the whole input (stable); NULLs and the empty date sort first.
 class SortOp final : public Operator {
  public:
