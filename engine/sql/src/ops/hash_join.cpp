@@ -1,5 +1,9 @@
 #include "ops.h"
 
+#include <algorithm>
+
+#include "scan.h"
+
 namespace pendrel::sql {
 
 HashJoinOp::HashJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, std::vector<ExprPtr> left_keys,
@@ -66,11 +70,36 @@ Status HashJoinOp::Open(ExecContext& ctx) {
       heads_[g] = idx;
     }
   };
+  probe_scan_ = nullptr;
   if (build_left_) {
     keys_.Reserve(left_rows_.size());
     for (auto& row : left_rows_) add(std::move(row));
     left_rows_.clear();
     PENDREL_RETURN_IF_ERROR(right_->Open(ctx));
+    auto* scan = dynamic_cast<ScanOp*>(right_.get());
+    if (scan != nullptr && !scan->filter && !keep_probe_) {
+      // Decode the key fields of each probe record first, the other fields only on a match.
+      std::vector<int> cols;
+      bool simple = true;
+      std::vector<const Expr*> stack;
+      for (auto& k : rkeys_) stack.push_back(k.get());
+      while (!stack.empty()) {
+        const Expr* e = stack.back();
+        stack.pop_back();
+        if (e->op == Op::kColumn) cols.push_back(e->index);
+        if (e->sub) simple = false;
+        for (auto& a : e->args) stack.push_back(a.get());
+      }
+      if (simple) {
+        probe_scan_ = scan;
+        key_fields_.clear();
+        rest_fields_.clear();
+        for (int f : scan->decoded_fields()) {
+          if (std::find(cols.begin(), cols.end(), f) != cols.end()) key_fields_.push_back(f);
+          else rest_fields_.push_back(f);
+        }
+      }
+    }
   } else {
     PENDREL_RETURN_IF_ERROR(right_->Open(ctx));
     Row rr(static_cast<size_t>(right_->width));
@@ -98,18 +127,38 @@ bool HashJoinOp::Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out) {
 }
 
 bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
+  const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
+  auto find_chain = [&]() {
+    chain_ = UINT32_MAX;
+    if (EncodeRowKey(pkeys, probe_, ctx, &key_)) {
+      int64_t g = keys_.Find(key_);
+      if (g >= 0) chain_ = heads_[static_cast<size_t>(g)];
+    }
+  };
+  if (probe_scan_ != nullptr) {
+    probe_.resize(static_cast<size_t>(right_->width));
+    while (const uint8_t* rec = probe_scan_->NextRecord(ctx)) {
+      probe_scan_->DecodeFields(rec, key_fields_, ctx, probe_);
+      find_chain();
+      if (chain_ == UINT32_MAX) continue;  // no partner: the other fields are never decoded
+      probe_scan_->DecodeFields(rec, rest_fields_, ctx, probe_);
+      return true;
+    }
+    return false;
+  }
   if (build_left_) {
     probe_.resize(static_cast<size_t>(right_->width));
-    return right_->Next(ctx, probe_);
+    if (!right_->Next(ctx, probe_)) return false;
+  } else {
+    if (left_pos_ >= left_rows_.size()) return false;
+    probe_ = std::move(left_rows_[left_pos_++]);
   }
-  if (left_pos_ >= left_rows_.size()) return false;
-  probe_ = std::move(left_rows_[left_pos_++]);
+  find_chain();
   return true;
 }
 
 bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
   const size_t lw = static_cast<size_t>(left_->width);
-  const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
   while (!probe_done_) {
     if (!have_probe_) {
       if (!NextProbeRow(ctx)) {
@@ -118,11 +167,6 @@ bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
         break;
       }
       if (ctx.Cancelled()) return false;
-      chain_ = UINT32_MAX;
-      if (EncodeRowKey(pkeys, probe_, ctx, &key_)) {
-        int64_t g = keys_.Find(key_);
-        if (g >= 0) chain_ = heads_[static_cast<size_t>(g)];
-      }
       have_probe_ = true;
       probe_matched_ = false;
     }

@@ -65,7 +65,9 @@ class HashJoinOp final : public Operator {
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
  private:
   bool Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out);
-  bool NextProbeRow(ExecContext& ctx);
+  bool NextProbeRow(ExecContext& ctx);  // also finds its chain
+  class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
+  std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
   JoinKind kind_;
   std::vector<ExprPtr> lkeys_, rkeys_;

@@ -19,13 +19,10 @@ Status ScanOp::Open(ExecContext&) {
   return Status::Ok();
 }
 
-bool ScanOp::Next(ExecContext& ctx, Row& out) {
+const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
   const int64_t n = table_->record_count();
-  const auto& fields = table_->fields();
-  const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
-  if (static_cast<int>(out.size()) < width) out.resize(static_cast<size_t>(width));
   while (pos_ < n) {
-    if (ctx.Cancelled()) return false;
+    if (ctx.Cancelled()) return nullptr;
     const uint8_t* rec = table_->record(pos_++);
     if (!show_deleted_ && rec[0] == '*') continue;
     bool pass = true;
@@ -49,19 +46,32 @@ bool ScanOp::Next(ExecContext& ctx, Row& out) {
       }
       if (!pass) break;
     }
-    if (!pass) continue;
-    for (int i : decode_) {
-      const FieldDesc& f = fields[static_cast<size_t>(i)];
-      Value& v = out[static_cast<size_t>(i)];
-      if (f.null_bit >= 0 && null_len > 0) {
-        int byte = f.null_bit / 8;
-        if (byte < null_len && (rec[null_off + byte] >> (f.null_bit % 8)) & 1) {
-          v.SetNull();
-          continue;
-        }
+    if (pass) return rec;
+  }
+  return nullptr;
+}
+
+void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, ExecContext& ctx, Row& out) const {
+  const auto& fields = table_->fields();
+  const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
+  for (int i : which) {
+    const FieldDesc& f = fields[static_cast<size_t>(i)];
+    Value& v = out[static_cast<size_t>(i)];
+    if (f.null_bit >= 0 && null_len > 0) {
+      int byte = f.null_bit / 8;
+      if (byte < null_len && (rec[null_off + byte] >> (f.null_bit % 8)) & 1) {
+        v.SetNull();
+        continue;
       }
-      DecodeField(f, rec, *cp_, ctx.arena, &v);
     }
+    DecodeField(f, rec, *cp_, ctx.arena, &v);
+  }
+}
+
+bool ScanOp::Next(ExecContext& ctx, Row& out) {
+  if (static_cast<int>(out.size()) < width) out.resize(static_cast<size_t>(width));
+  while (const uint8_t* rec = NextRecord(ctx)) {
+    DecodeFields(rec, decode_, ctx, out);
     if (filter) {
       Value t;
       if (!IsTrue(Eval(*filter, out, ctx, t))) {

@@ -31,6 +31,13 @@ class ScanOp final : public Operator {
   std::string Describe() const override;
   int64_t MaxRows() const override { return table_->record_count(); }
 
+  // For a consumer that decodes lazily (a hash join probing this table): the next record that is
+  // visible and passes the raw tests, undecoded; null at the end. Only valid without `filter`.
+  const uint8_t* NextRecord(ExecContext& ctx);
+  // Decodes the given fields of rec into out (which has width() values).
+  void DecodeFields(const uint8_t* rec, const std::vector<int>& fields, ExecContext& ctx, Row& out) const;
+  const std::vector<int>& decoded_fields() const { return decode_; }
+
   std::vector<RawPredicate> raw;
   ExprPtr filter;  // over this table's row layout; may be null
 
