@@ -101,6 +101,11 @@ void Refs(const Expr& e, std::vector<int>* cols, bool* has_sub) {
   for (auto& a : e.args) Refs(*a, cols, has_sub);
 }
 
+void RenumberColumns(Expr& e, const std::vector<int>& map) {
+  if (e.op == Op::kColumn) e.index = map[static_cast<size_t>(e.index)];
+  for (auto& a : e.args) RenumberColumns(*a, map);
+}
+
 void Remap(Expr& e, int delta) {
   if (e.op == Op::kColumn) e.index += delta;
   for (auto& a : e.args) Remap(*a, delta);
@@ -162,6 +167,7 @@ struct Rel {
   int offset = 0;
   std::shared_ptr<TableSource> table;  // base tables
   std::vector<bool> used;
+  std::vector<int> slot_fields;  // base tables: the field behind each slot of the scan's row
   OperatorPtr plan;  // derived tables
 };
 
@@ -169,6 +175,7 @@ struct Scope {
   std::vector<Rel*> rels;
   Scope* parent = nullptr;
   bool correlated = false;
+  bool read_by_inner = false;  // a subquery inside reads this block's row
   int width = 0;
 };
 
@@ -261,6 +268,7 @@ Result<ExprPtr> Planner::BindColumn(const AstExpr& a, Scope& scope) {
         e->op = Op::kOuter;
         e->depth = depth;
         for (Scope* t = &scope; t != s; t = t->parent) t->correlated = true;
+        s->read_by_inner = true;
       }
       return e;
     }
@@ -784,11 +792,11 @@ bool DateBytes(const Value& c, std::string* out) {
 }
 
 // Turns `field op constant` on a non-nullable C or D field into a raw-byte test.
-bool ToRaw(const Expr& e, const TableSource& t, RawPredicate* r) {
+bool ToRaw(const Expr& e, const TableSource& t, const std::vector<int>& slot_fields, RawPredicate* r) {
   const auto& fields = t.fields();
   auto field_of = [&](const Expr& x) -> const FieldDesc* {
-    if (x.op != Op::kColumn || x.index < 0 || x.index >= static_cast<int>(fields.size())) return nullptr;
-    const FieldDesc& f = fields[static_cast<size_t>(x.index)];
+    if (x.op != Op::kColumn || x.index < 0 || x.index >= static_cast<int>(slot_fields.size())) return nullptr;
+    const FieldDesc& f = fields[static_cast<size_t>(slot_fields[static_cast<size_t>(x.index)])];
     if (f.null_bit >= 0) return nullptr;
     if (f.type != 'C' && f.type != 'D') return nullptr;
     return &f;
@@ -848,7 +856,7 @@ void Planner::PushToScan(Unit& u, std::vector<ExprPtr> filters) {
     std::vector<ExprPtr> rest;
     for (auto& f : filters) {
       RawPredicate r;
-      if (ToRaw(*f, *u.table, &r)) u.scan->raw.push_back(std::move(r));
+      if (ToRaw(*f, *u.table, u.scan->slot_fields(), &r)) u.scan->raw.push_back(std::move(r));
       else rest.push_back(std::move(f));
     }
     if (!rest.empty()) u.scan->filter = AndOf(std::move(rest));
@@ -1142,11 +1150,49 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     }
   }
 
-  // Operators for the units, now that every used column is known.
+  // Now that every used column is known, rows carry only those: the block's layout is compacted and
+  // every expression bound over it renumbered. Not when a subquery inside reads this row by position.
+  if (!scope.read_by_inner && !units.empty()) {
+    std::vector<int> map(static_cast<size_t>(scope.width), -1);
+    int pos = 0;
+    for (auto& u : units) {
+      Rel* r = u.rel;
+      int start = pos;
+      for (size_t c = 0; c < r->cols.size(); ++c) {
+        if (r->table && !r->used[c]) continue;
+        map[static_cast<size_t>(r->offset + static_cast<int>(c))] = pos++;
+        if (r->table) r->slot_fields.push_back(static_cast<int>(c));
+      }
+      u.offset = start;
+      u.width = pos - start;
+    }
+    auto renumber = [&](Expr& e) { RenumberColumns(e, map); };
+    for (auto& w : where) renumber(*w);
+    for (auto& u : units)
+      for (auto& c : u.on_bound) renumber(*c);
+    if (grouped) {
+      for (auto& k : keys) renumber(*k);
+      for (auto& a : aggs)
+        if (a.arg) renumber(*a.arg);
+    } else {
+      for (auto& e : out_exprs) renumber(*e);
+    }
+    scope.width = pos;
+  }
+  for (auto& u : units) {
+    if (u.rel->table && u.rel->slot_fields.empty() && (scope.read_by_inner || u.width != 0)) {
+      for (size_t c = 0; c < u.rel->cols.size(); ++c) u.rel->slot_fields.push_back(static_cast<int>(c));
+    }
+  }
+  // Operators for the units.
   for (auto& u : units) {
     if (u.rel->table) {
       const CodePage* cp = u.rel->table->code_page() ? &CodePage::Get(u.rel->table->code_page()) : default_cp_;
-      auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->used, settings_.show_deleted, cp);
+      std::vector<int> decode;
+      for (size_t slot = 0; slot < u.rel->slot_fields.size(); ++slot)
+        if (u.rel->used[static_cast<size_t>(u.rel->slot_fields[slot])]) decode.push_back(static_cast<int>(slot));
+      auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->slot_fields, std::move(decode),
+                                           settings_.show_deleted, cp);
       u.scan = scan.get();
       u.table = u.rel->table.get();
       u.op = std::move(scan);

@@ -6,12 +6,15 @@
 
 namespace pendrel::sql {
 
-ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<bool> used, bool show_deleted,
-               const CodePage* cp)
-    : table_(std::move(table)), alias_(std::move(alias)), show_deleted_(show_deleted), cp_(cp) {
-  width = static_cast<int>(table_->fields().size());
-  for (size_t i = 0; i < used.size(); ++i)
-    if (used[i]) decode_.push_back(static_cast<int>(i));
+ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields,
+               std::vector<int> decode, bool show_deleted, const CodePage* cp)
+    : table_(std::move(table)),
+      alias_(std::move(alias)),
+      slot_fields_(std::move(slot_fields)),
+      decode_(std::move(decode)),
+      show_deleted_(show_deleted),
+      cp_(cp) {
+  width = static_cast<int>(slot_fields_.size());
 }
 
 Status ScanOp::Open(ExecContext&) {
@@ -54,9 +57,9 @@ const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
 void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, ExecContext& ctx, Row& out) const {
   const auto& fields = table_->fields();
   const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
-  for (int i : which) {
-    const FieldDesc& f = fields[static_cast<size_t>(i)];
-    Value& v = out[static_cast<size_t>(i)];
+  for (int slot : which) {
+    const FieldDesc& f = fields[static_cast<size_t>(slot_fields_[static_cast<size_t>(slot)])];
+    Value& v = out[static_cast<size_t>(slot)];
     if (f.null_bit >= 0 && null_len > 0) {
       int byte = f.null_bit / 8;
       if (byte < null_len && (rec[null_off + byte] >> (f.null_bit % 8)) & 1) {
@@ -87,7 +90,7 @@ bool ScanOp::Next(ExecContext& ctx, Row& out) {
 std::string ScanOp::Describe() const {
   std::string s = "Scan " + table_->name();
   if (!alias_.empty() && alias_ != table_->name()) s += " AS " + alias_;
-  s += " (decode " + std::to_string(decode_.size()) + " of " + std::to_string(width) + " fields";
+  s += " (decode " + std::to_string(decode_.size()) + " of " + std::to_string(table_->fields().size()) + " fields";
   if (show_deleted_) s += ", deleted rows shown";
   s += ")";
   for (const auto& r : raw) s += " raw[" + r.text + "]";
