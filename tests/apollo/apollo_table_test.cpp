@@ -63,6 +63,7 @@ class ApolloTableTest : public ::testing::Test {
     folder_ = dir_.path();
     table_.SetDatabaseName(folder_ + "/");
     table_.SetTableName("teste");
+    table_.SetOEMTranslate(false);  // as the benchmark's table has it
   }
   QString File(const QString& name) const { return folder_ + "/" + name; }
 
@@ -159,6 +160,35 @@ TEST_F(ApolloTableTest, ATotalTooWideForItsFieldDoesNotStopTheRun) {
   table_.Next();
   EXPECT_EQ(table_.FieldByName("Codigo")->AsInteger(), 99801);
   EXPECT_TRUE(table_.FieldByName("Total")->IsNull());
+}
+
+TEST_F(ApolloTableTest, TextIsCutAndStoredInTheAnsiCodePage) {
+  CreateTestTable(table_, folder_);
+  table_.Open();
+  const QString texts[] = {
+      QStringLiteral("Jo\u00e3o da Silva Concei\u00e7\u00e3o \u20ac 1"),  // cut within the accented text
+      QStringLiteral("Another long text of more than twenty"),
+      QStringLiteral("short"),
+      QStringLiteral("Another long text of more than twenty"),
+  };
+  for (const QString& text : texts) {
+    table_.Append();
+    table_.FieldByName("Cidade")->SetAsString(text);
+    table_.FieldByName("Nome")->SetAsString(text);
+    table_.Post();
+  }
+  table_.Close();
+  table_.Open();
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(table_.FieldByName("Cidade")->AsString(), text.left(20).trimmed());
+    EXPECT_EQ(table_.FieldByName("Nome")->AsString(), text);
+    table_.Next();
+  }
+  table_.Close();
+  const QByteArray bytes = ReadFile(File("teste.DBF"));
+  EXPECT_TRUE(bytes.contains("Jo\xe3o da Silva Concei\xe7\xe3o \x80 1"));
+  EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x03);  // the mark of Windows ANSI (1252)
 }
 
 TEST_F(ApolloTableTest, OpeningAMissingTableNamesTheFile) {

@@ -136,6 +136,11 @@ void TAdsTable::SetTableType(TAdsTableTypes type) {
   table_type_ = type;
 }
 
+std::unique_ptr<TField> TAdsTable::CreateField(int index, const TFieldDef& def) {
+  if (auto field = pendrel::packs::CreateEngineField(this, index, def)) return field;
+  return TDataSet::CreateField(index, def);
+}
+
 std::unique_ptr<TDataCursor> TAdsTable::CreateCursor() {
   if (!connection_) RaiseAds(QStringLiteral("No AdsConnection"), this);
   if (table_name_.isEmpty()) RaiseAds(QStringLiteral("No TableName"), this);

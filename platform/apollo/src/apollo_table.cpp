@@ -164,6 +164,11 @@ void TApolloTable::DeleteTable() {
 
 // --- Opening -------------------------------------------------------------------------------------
 
+std::unique_ptr<TField> TApolloTable::CreateField(int index, const TFieldDef& def) {
+  if (auto field = pendrel::packs::CreateEngineField(this, index, def)) return field;
+  return TDataSet::CreateField(index, def);
+}
+
 std::unique_ptr<TDataCursor> TApolloTable::CreateCursor() {
   if (table_name_.isEmpty()) RaiseApollo(QStringLiteral("No table name"), this);
   if (access_method_ != amLocal)

@@ -1,5 +1,6 @@
 #include <QDate>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 #include "apollo/engine_link.h"
@@ -53,36 +54,41 @@ void AssignUtf8(QString& dst, const char* p, size_t n) {
   for (qsizetype k = 0; k < len; ++k) d[k] = QChar(static_cast<char16_t>(static_cast<unsigned char>(p[k])));
 }
 
-// Appends the UTF-8 form of `text` to `out` (whose capacity is kept from one call to the next).
-void EncodeUtf8(const QString& text, std::string& out) {
-  out.clear();
+// Writes the UTF-8 form of `text`, NUL-terminated, into `out`, which only ever grows: after the
+// first records nothing is allocated. Returns the start of the text.
+const char* EncodeUtf8(const QString& text, std::string& out) {
   const QChar* p = text.constData();
   const qsizetype n = text.size();
+  const size_t need = static_cast<size_t>(n) * 3 + 1;
+  if (out.size() < need) out.resize(std::max(need, out.size() * 2));
+  char* d = out.data();
   for (qsizetype k = 0; k < n; ++k) {
     char32_t u = p[k].unicode();
     if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
+      *d++ = static_cast<char>(u);
       continue;
     }
     if (u >= 0xD800 && u <= 0xDBFF && k + 1 < n && p[k + 1].unicode() >= 0xDC00 &&
         p[k + 1].unicode() <= 0xDFFF) {
       u = 0x10000 + ((u - 0xD800) << 10) + (p[k + 1].unicode() - 0xDC00);
-      ++k;
+      ++k;  // two UTF-16 units make four bytes, within the room of six
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       u = 0xFFFD;  // a lone surrogate
     }
     if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      *d++ = static_cast<char>(0xC0 | (u >> 6));
     } else if (u < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      *d++ = static_cast<char>(0xE0 | (u >> 12));
+      *d++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      *d++ = static_cast<char>(0xF0 | (u >> 18));
+      *d++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      *d++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     }
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    *d++ = static_cast<char>(0x80 | (u & 0x3F));
   }
+  *d = '\0';
+  return out.data();
 }
 
 TFieldType KindOf(char type, int width, int decimals) {
@@ -253,7 +259,8 @@ void EngineTableCursor::ReadField(int index, TFieldSlot& slot) {
     case ftLargeint: {
       int64_t v = 0;
       Check(api_->pd_table_get_int(table_, index, &v), "Cannot read");
-      Check(api_->pd_table_get_null(table_, index, &is_null), "Cannot read");
+      // A blank number reads as 0: only then is it worth asking.
+      if (v == 0) Check(api_->pd_table_get_null(table_, index, &is_null), "Cannot read");
       if (is_null) {
         slot.null = true;
       } else {
@@ -264,7 +271,7 @@ void EngineTableCursor::ReadField(int index, TFieldSlot& slot) {
     case ftFloat: {
       double v = 0;
       Check(api_->pd_table_get_double(table_, index, &v), "Cannot read");
-      Check(api_->pd_table_get_null(table_, index, &is_null), "Cannot read");
+      if (v == 0) Check(api_->pd_table_get_null(table_, index, &is_null), "Cannot read");
       if (is_null) {
         slot.null = true;
       } else {
@@ -332,8 +339,7 @@ void EngineTableCursor::WriteField(int index, const TFieldSlot& slot) {
       break;
     }
     default:
-      EncodeUtf8(slot.s, text_);
-      rc = api_->pd_table_set_text(table_, index, text_.c_str());
+      rc = api_->pd_table_set_text(table_, index, EncodeUtf8(slot.s, text_));
       break;
   }
   if (rc != PD_OK) {
@@ -370,6 +376,19 @@ int EngineTableCursor::Append(const TRecordBuffer& record) {
   }
   position_ = index;
   return index;
+}
+
+void TEngineStringField::SetAsString(const QString& value) {
+  if (Size() <= 0 || value.size() <= Size()) return TStringField::SetAsString(value);
+  const QStringView cut = QStringView(value).left(Size());
+  if (cut != QStringView(last_cut_)) last_cut_ = cut.toString();
+  Write().SetText(last_cut_);
+  Changed();
+}
+
+std::unique_ptr<TField> CreateEngineField(TDataSet* dataset, int index, const TFieldDef& def) {
+  if (def.DataType == ftString) return std::make_unique<TEngineStringField>(dataset, index, def);
+  return nullptr;
 }
 
 }  // namespace pendrel::packs

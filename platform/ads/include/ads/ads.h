@@ -107,6 +107,7 @@ class TAdsTable : public TDataSet {
   // Connects the connection first, then opens the table shared and writable. Raises
   // EADSDatabaseError naming the table when it cannot.
   std::unique_ptr<TDataCursor> CreateCursor() override;
+  std::unique_ptr<TField> CreateField(int index, const TFieldDef& def) override;
 
  private:
   QPointer<TAdsConnection> connection_;

@@ -111,6 +111,7 @@ class TApolloTable : public TDataSet {
 
  protected:
   std::unique_ptr<TDataCursor> CreateCursor() override;
+  std::unique_ptr<TField> CreateField(int index, const TFieldDef& def) override;
   void Loaded() override;
 
  private:

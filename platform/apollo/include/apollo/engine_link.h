@@ -8,11 +8,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capi/loader.h"
 #include "db/cursor.h"
+#include "db/dataset.h"
+#include "db/field.h"
 
 class TComponent;
 
@@ -91,6 +94,21 @@ class EngineTableCursor : public TDataCursor {
   int visible_count_ = -1;
   std::string text_;  // UTF-8 of the text being written
 };
+
+// A text field that cuts a longer text to its width, as every string field does, but keeps the
+// last cut text so that writing the same long text record after record allocates nothing.
+class TEngineStringField : public TStringField {
+ public:
+  using TStringField::TStringField;
+  void SetAsString(const QString& value) override;
+
+ private:
+  QString last_cut_;
+};
+
+// The field object a table component makes for `def`: TEngineStringField for text, nullptr for
+// the dataset's default kind.
+std::unique_ptr<TField> CreateEngineField(TDataSet* dataset, int index, const TFieldDef& def);
 
 // The table's file as messages name it: `folder` joined with `table`, with ".DBF" when the name
 // has no extension.
