@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -268,6 +269,33 @@ TEST_F(AdsTest, SettingsRefuseWhatTheEngineCannotTake) {
   settings.SetDateFormat("dd/MM/yyyy");
   settings.SetAdsServerTypes(stADS_LOCAL);
   EXPECT_EQ(AdsEngineSettings().DateFormat, "dd/MM/yyyy");
+}
+
+TEST_F(AdsTest, ATableWithAStructuralIndexIsReadButNotWritten) {
+  const QString source = qEnvironmentVariable("PENDREL_SHARED_FIXTURES") + "/foxpro-family/foxprodb/";
+  for (const char* name : {"calls.dbf", "calls.CDX", "calls.FPT"})
+    ASSERT_TRUE(QFile::copy(source + name, folder_ + name)) << name;
+  table_.SetTableName("CALLS");
+  table_.Open();
+  EXPECT_GT(table_.FieldCount(), 0);
+  int n = 0;
+  for (table_.First(); !table_.Eof(); table_.Next()) {
+    for (int i = 0; i < table_.FieldCount(); ++i) (void)table_.Fields()[i]->AsString();
+    ++n;
+  }
+  EXPECT_EQ(n, table_.RecordCount());
+  EXPECT_GT(n, 0);
+  table_.Append();
+  table_.Fields()[0]->SetAsString("1");
+  try {
+    table_.Post();
+    FAIL() << "posted";
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains("reading only")) << e.Message().toStdString();
+  }
+  table_.Cancel();
+  table_.Close();
+  EXPECT_EQ(QFileInfo(folder_ + "calls.dbf").size(), QFileInfo(source + "calls.dbf").size());
 }
 
 TEST(AdsClasses, AreReadFromAStoredForm) {

@@ -141,8 +141,14 @@ void EngineTableCursor::Check(int rc, const char* what) const {
 
 void EngineTableCursor::Open(TFieldDefs& defs) {
   pd_table* table = nullptr;
-  if (api_->pd_table_open(settings_.path.c_str(), settings_.flags, nullptr, &table) != PD_OK)
-    Fail(QStringLiteral("Cannot open table %1").arg(settings_.display_path));
+  int rc = api_->pd_table_open(settings_.path.c_str(), settings_.flags, nullptr, &table);
+  if (rc == PD_ERR_NOT_SUPPORTED && !(settings_.flags & PD_OPEN_READONLY)) {
+    // A table whose index the engine cannot keep up to date opens for reading only: reading works
+    // as it does everywhere, and an append is refused with a clear error.
+    rc = api_->pd_table_open(settings_.path.c_str(), settings_.flags | PD_OPEN_READONLY, nullptr, &table);
+    read_only_ = rc == PD_OK;
+  }
+  if (rc != PD_OK) Fail(QStringLiteral("Cannot open table %1").arg(settings_.display_path));
   table_ = table;
   const int n = api_->pd_table_field_count(table_);
   columns_.clear();
@@ -350,6 +356,12 @@ void EngineTableCursor::WriteField(int index, const TFieldSlot& slot) {
 }
 
 int EngineTableCursor::Append(const TRecordBuffer& record) {
+  if (read_only_)
+    settings_.raise(
+        QStringLiteral("Cannot append to %1: the table has an index file that cannot be kept up to "
+                       "date, so it is open for reading only")
+            .arg(settings_.display_path),
+        settings_.component);
   Check(api_->pd_table_append(table_), "Cannot append to");
   const int n = record.Count();
   for (int i = 0; i < n; ++i) {

@@ -52,6 +52,8 @@ struct TableOpenSettings {
 };
 
 // A TDataCursor over one open engine table. Record numbers count the visible records from 0.
+// A table with a structural index, which the engine reads but does not maintain, opens for
+// reading only even when writing was asked for; an append then raises.
 // Field values cross as the dataset's slots: text without trailing blanks, N/F/I/B/Y numbers,
 // D dates and T date-times as TDateTime, L as 0/1. Posting an appended record is one append, one
 // write per assigned field and one post, all into the engine's record buffer; nothing is
@@ -92,7 +94,8 @@ class EngineTableCursor : public TDataCursor {
   // The number of visible records, when known (-1 otherwise); only kept while deleted records
   // are hidden, else the engine's count answers.
   int visible_count_ = -1;
-  std::string text_;  // UTF-8 of the text being written
+  std::string text_;        // UTF-8 of the text being written
+  bool read_only_ = false;  // opened for reading only because of its index
 };
 
 // A text field that cuts a longer text to its width, as every string field does, but keeps the
