@@ -298,6 +298,75 @@ TEST_F(AdsTest, ATableWithAStructuralIndexIsReadButNotWritten) {
   EXPECT_EQ(QFileInfo(folder_ + "calls.dbf").size(), QFileInfo(source + "calls.dbf").size());
 }
 
+TEST_F(AdsTest, AQueryRunsOverTheConnectionsFolder) {
+  CreateTestTable(folder_);
+  table_.Open();
+  for (int i = 1; i <= 250; ++i) AppendRecord(table_, i);
+  table_.Close();
+
+  TAdsQuery query(nullptr);
+  query.SetAdsConnection(&connection_);
+  query.SetSourceTableType(ttAdsCDX);
+  connection_.Disconnect();
+  connection_.SetConnectPath(folder_);
+  connection_.SetIsConnected(true);
+  query.SQL()->Clear();
+  query.SQL()->Add(
+      "SELECT codigo, estado, total, cidade\nFROM teste WHERE estado = 'SP' ORDER BY codigo DESC");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 125);
+  query.First();
+  EXPECT_EQ(query.FieldByName("CODIGO")->AsInteger(), 250);
+  EXPECT_EQ(query.FieldByName("Estado")->AsString(), "SP");
+  EXPECT_NEAR(query.FieldByName("TOTAL")->AsFloat(), 2505.0, 1e-9);
+  EXPECT_EQ(query.FieldByName("cidade")->AsString(), "teste teste teste te");
+  query.Last();
+  EXPECT_EQ(query.FieldByName("CODIGO")->AsInteger(), 2);
+  query.Prior();  // back across a block of rows
+  EXPECT_EQ(query.FieldByName("CODIGO")->AsInteger(), 4);
+  query.Append();
+  query.FieldByName("CODIGO")->SetAsInteger(1);
+  EXPECT_THROW(query.Post(), EADSDatabaseError);
+  query.Cancel();
+
+  connection_.SetIsConnected(false);
+  EXPECT_FALSE(query.Active());
+  // Opening again connects again.
+  query.Open();
+  EXPECT_TRUE(connection_.IsConnected());
+  EXPECT_EQ(query.RecordCount(), 125);
+}
+
+TEST_F(AdsTest, AQueryThatCannotRunSaysWhy) {
+  CreateTestTable(folder_);
+  struct Case {
+    const char* what;
+    const char* sql;
+    TAdsTableTypes type;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"error in the text", "SELECT FROM WHERE", ttAdsCDX, "line 1"},
+      {"no such table", "SELECT * FROM clientes", ttAdsCDX, "clientes"},
+      {"no statement", "", ttAdsCDX, "No SQL"},
+      {"the engine's own format", "SELECT * FROM teste", ttAdsADT, "ttAdsCDX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAdsQuery query(nullptr);
+    query.SetAdsConnection(&connection_);
+    query.SetSourceTableType(c.type);
+    query.SQL()->SetText(c.sql);
+    try {
+      query.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EADSDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(c.says, Qt::CaseInsensitive)) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(query.Active());
+  }
+}
+
 TEST(AdsClasses, AreReadFromAStoredForm) {
   QTemporaryDir dir;
   const QString form = QStringLiteral(R"(object Owner: TComponent
@@ -315,6 +384,13 @@ TEST(AdsClasses, AreReadFromAStoredForm) {
     ShowDeleted = False
     AdsServerTypes = [stADS_LOCAL]
   end
+  object AdsQuery1: TAdsQuery
+    AdsConnection = AdsConnection1
+    SourceTableType = ttAdsCDX
+    AdsTableOptions.AdsIndexPageSize = 512
+    SQL.Strings = (
+      'select * from clientes')
+  end
 end)")
                            .arg(dir.path());
   RegisterClass<TComponent>();
@@ -329,6 +405,11 @@ end)")
     EXPECT_EQ(table->TableType(), ttAdsCDX);
     EXPECT_EQ(conn->AdsServerTypes(), TAdsServerTypes(stADS_LOCAL));
     EXPECT_FALSE(conn->IsConnected());
+    auto* query = qobject_cast<TAdsQuery*>(owner.FindComponent("AdsQuery1"));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->AdsConnection(), conn);
+    EXPECT_EQ(query->AdsTableOptions()->AdsIndexPageSize(), 512);
+    EXPECT_EQ(query->SQL()->Text(), "select * from clientes");
     // The settings reached the engine while the form was read.
     EXPECT_EQ(AdsEngineSettings().DateFormat, "dd/MM/yyyy");
     EXPECT_FALSE(AdsEngineSettings().ShowDeleted);

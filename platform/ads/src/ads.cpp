@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 #include "apollo/engine_link.h"
+#include "capi/sql.h"
 
 using pendrel::packs::Engine;
 using pendrel::packs::LoadEngine;
@@ -93,8 +95,42 @@ void TAdsConnection::Disconnect() {
   if (!connected_) return;
   std::vector<QPointer<TDataSet>> datasets = datasets_;
   connected_ = false;
-  for (const QPointer<TDataSet>& t : datasets)
-    if (t) t->Close();
+  std::exception_ptr error;
+  for (const QPointer<TDataSet>& t : datasets) {
+    if (!t) continue;
+    try {
+      t->Close();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (sql_) LoadEngine(kEngineName)->sql.pd_sql_disconnect(sql_);
+  sql_ = nullptr;
+  if (error) std::rethrow_exception(error);
+}
+
+pd_sql_connection* TAdsConnection::SqlSession() {
+  if (!connected_) RaiseAds(QStringLiteral("Not connected"), this);
+  if (sql_) return sql_;
+  const Engine* engine = NeedEngine(this);
+  if (!engine->has_sql) RaiseAds(QStringLiteral("The engine library has no SQL engine"), this);
+  const TAdsEngineSettings& current = EngineSettings();
+  // The engine spells the year yyyy; the century-and-year "ccyy" means the same.
+  const std::string date_format =
+      QString(current.DateFormat)
+          .replace(QStringLiteral("cc"), QStringLiteral("yy"), Qt::CaseInsensitive)
+          .toStdString();
+  pd_sql_settings settings{};
+  settings.date_format = date_format.c_str();
+  settings.show_deleted = current.ShowDeleted ? 1 : 0;
+  const std::string path = connect_path_.toStdString();
+  if (engine->sql.pd_sql_connect(path.c_str(), &settings, &sql_) != PD_OK) {
+    sql_ = nullptr;
+    RaiseAds(QStringLiteral("Cannot connect to '%1': %2")
+                 .arg(connect_path_, QString::fromUtf8(engine->sql.pd_last_error())),
+             this);
+  }
+  return sql_;
 }
 
 void TAdsConnection::AttachDataSet(TDataSet* table) {
@@ -158,6 +194,45 @@ std::unique_ptr<TDataCursor> TAdsTable::CreateCursor() {
   return std::make_unique<pendrel::packs::EngineTableCursor>(std::move(s));
 }
 
+// --- TAdsQuery ---------------------------------------------------------------------------------
+
+TAdsQuery::TAdsQuery(TComponent* owner) : TDataSet(owner) {}
+
+TAdsQuery::~TAdsQuery() {
+  Close();
+  if (connection_) connection_->DetachDataSet(this);
+}
+
+void TAdsQuery::SetAdsConnection(TAdsConnection* connection) {
+  if (connection == connection_) return;
+  Close();
+  if (connection_) connection_->DetachDataSet(this);
+  connection_ = connection;
+  if (connection_) connection_->AttachDataSet(this);
+}
+
+void TAdsQuery::SetSourceTableType(TAdsTableTypes type) {
+  if (type == source_table_type_) return;
+  Close();
+  source_table_type_ = type;
+}
+
+std::unique_ptr<TDataCursor> TAdsQuery::CreateCursor() {
+  if (!connection_) RaiseAds(QStringLiteral("No AdsConnection"), this);
+  if (source_table_type_ != ttAdsCDX)
+    RaiseAds(QStringLiteral("Only ttAdsCDX source tables are available"), this);
+  const QString text = sql_.Text();
+  if (text.trimmed().isEmpty()) RaiseAds(QStringLiteral("No SQL statement"), this);
+  connection_->Connect();
+  pendrel::packs::SqlOpenSettings s;
+  s.engine = NeedEngine(this);
+  s.session = connection_->SqlSession();
+  s.sql = text.toStdString();
+  s.component = this;
+  s.raise = &RaiseAds;
+  return std::make_unique<pendrel::packs::EngineSqlCursor>(std::move(s));
+}
+
 // --- TAdsSettings ------------------------------------------------------------------------------
 
 TAdsSettings::TAdsSettings(TComponent* owner) : TComponent(owner) {}
@@ -197,7 +272,7 @@ void TAdsSettings::Apply(const QString& date_format, bool show_deleted, TAdsServ
   s.ServerTypes = server_types;
 }
 
-void RegisterAdsClasses() { RegisterClasses<TAdsConnection, TAdsTable, TAdsSettings>(); }
+void RegisterAdsClasses() { RegisterClasses<TAdsConnection, TAdsTable, TAdsQuery, TAdsSettings>(); }
 
 namespace {
 const bool registered = (RegisterAdsClasses(), true);

@@ -46,6 +46,8 @@ const Engine* LoadEngine(const std::string& name) {
   capi::TableApi api;
   if (library.Open(file, &error) && capi::LoadTableApi(library, &api, &error)) {
     engine->api = api;
+    std::string sql_error;
+    engine->has_sql = capi::LoadSqlApi(library, &engine->sql, &sql_error);
     engine->loaded = true;
     engine->error.clear();
   } else {

@@ -15,6 +15,9 @@
 
 #include "db/dataset.h"
 #include "db/db_errors.h"
+#include "rtl/strings.h"
+
+struct pd_sql_connection;
 
 namespace Ads {
 Q_NAMESPACE
@@ -71,6 +74,11 @@ class TAdsConnection : public TComponent {
   void AttachDataSet(TDataSet* dataset);
   void DetachDataSet(TDataSet* dataset);
 
+  // The engine's SQL session on the folder, opened at its first use while connected and closed by
+  // Disconnect, with the engine settings in force then. Raises EADSDatabaseError when not
+  // connected or the engine refuses the folder.
+  pd_sql_connection* SqlSession();
+
  protected:
   void Loaded() override;
 
@@ -80,6 +88,7 @@ class TAdsConnection : public TComponent {
   bool connected_ = false;
   bool streamed_connected_ = false;
   std::vector<QPointer<TDataSet>> datasets_;
+  pd_sql_connection* sql_ = nullptr;
 };
 
 class TAdsTable : public TDataSet {
@@ -113,6 +122,55 @@ class TAdsTable : public TDataSet {
   QPointer<TAdsConnection> connection_;
   QString table_name_;
   TAdsTableTypes table_type_ = ttAdsADT;
+};
+
+// Options of the tables a query reads; kept as settings.
+class TAdsTableOptions : public TPersistent {
+  Q_OBJECT
+  Q_PROPERTY(int AdsIndexPageSize READ AdsIndexPageSize WRITE SetAdsIndexPageSize)
+
+ public:
+  int AdsIndexPageSize() const { return index_page_size_; }
+  void SetAdsIndexPageSize(int value) { index_page_size_ = value; }
+
+ private:
+  int index_page_size_ = 0;
+};
+
+// A SELECT over the tables of the connection's folder, run by the engine when the query opens.
+// The result is read-only.
+class TAdsQuery : public TDataSet {
+  Q_OBJECT
+  Q_PROPERTY(TAdsConnection* AdsConnection READ AdsConnection WRITE SetAdsConnection)
+  Q_PROPERTY(TStrings* SQL READ SQL WRITE SetSQL)
+  Q_PROPERTY(Ads::TAdsTableTypes SourceTableType READ SourceTableType WRITE SetSourceTableType)
+  Q_PROPERTY(TAdsTableOptions* AdsTableOptions READ AdsTableOptions)
+
+ public:
+  explicit TAdsQuery(TComponent* owner = nullptr);
+  ~TAdsQuery() override;
+
+  // Changing the connection closes the query.
+  TAdsConnection* AdsConnection() const { return connection_.data(); }
+  void SetAdsConnection(TAdsConnection* connection);
+  // The statement: the text of all lines. Read at every open.
+  TStrings* SQL() { return &sql_; }
+  void SetSQL(TStrings* lines) { sql_.Assign(lines); }
+  // ttAdsADT by default; only ttAdsCDX source tables can be read.
+  TAdsTableTypes SourceTableType() const { return source_table_type_; }
+  void SetSourceTableType(TAdsTableTypes type);
+  TAdsTableOptions* AdsTableOptions() { return &table_options_; }
+
+ protected:
+  // Connects the connection first, then runs the statement. Raises EADSDatabaseError with the
+  // engine's message when it cannot run.
+  std::unique_ptr<TDataCursor> CreateCursor() override;
+
+ private:
+  QPointer<TAdsConnection> connection_;
+  TStringList sql_;
+  TAdsTableTypes source_table_type_ = ttAdsADT;
+  TAdsTableOptions table_options_;
 };
 
 // The client engine's settings for the whole process. Each setting is handed to the engine when
@@ -160,6 +218,6 @@ struct TAdsEngineSettings {
 };
 const TAdsEngineSettings& AdsEngineSettings();
 
-// Registers TAdsConnection, TAdsTable and TAdsSettings with the form reader. The pack also does it
+// Registers TAdsConnection, TAdsTable, TAdsQuery and TAdsSettings with the form reader. The pack also does it
 // when the program starts; calling it again is harmless.
 void RegisterAdsClasses();

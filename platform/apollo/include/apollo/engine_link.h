@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capi/loader.h"
+#include "capi/sql_loader.h"
 #include "db/cursor.h"
 #include "db/dataset.h"
 #include "db/field.h"
@@ -24,8 +25,10 @@ namespace pendrel::packs {
 // One engine library of the process.
 struct Engine {
   bool loaded = false;
-  std::string error;   // why it is not loaded (when !loaded)
-  capi::TableApi api;  // usable when loaded
+  std::string error;     // why it is not loaded (when !loaded)
+  capi::TableApi api;    // usable when loaded
+  bool has_sql = false;  // the library also has the SQL entry points
+  capi::SqlApi sql;      // usable when has_sql
 };
 
 // The engine library lib<name>.so ("sde7", "ace32"). The first successful load is kept for the
@@ -96,6 +99,47 @@ class EngineTableCursor : public TDataCursor {
   int visible_count_ = -1;
   std::string text_;        // UTF-8 of the text being written
   bool read_only_ = false;  // opened for reading only because of its index
+};
+
+// How an SQL cursor runs its statement.
+struct SqlOpenSettings {
+  const Engine* engine = nullptr;        // must be loaded, with has_sql
+  pd_sql_connection* session = nullptr;  // not owned; must outlive the statement's run
+  std::string sql;                       // UTF-8
+  const TComponent* component = nullptr;
+  RaiseFn raise = nullptr;
+};
+
+// A read-only TDataCursor over the result of one SELECT, which the engine computes at Open.
+// Rows are fetched from the result in blocks of 100 around the row asked for. Columns: text as
+// ftString, whole numbers of up to 9 (18) digits as ftInteger (ftLargeint), other numbers as
+// ftFloat, dates as ftDate, logicals as ftBoolean.
+class EngineSqlCursor : public TDataCursor {
+ public:
+  explicit EngineSqlCursor(SqlOpenSettings settings);
+  ~EngineSqlCursor() override;
+
+  void Open(TFieldDefs& defs) override;
+  void Close() override;
+  int RecordCount() override { return row_count_; }
+  bool Seek(int recno) override;
+  void ReadField(int index, TFieldSlot& slot) override;
+  int Append(const TRecordBuffer& record) override;
+
+ private:
+  static constexpr int kBlock = 100;
+  [[noreturn]] void Fail(const QString& what) const;
+
+  SqlOpenSettings settings_;
+  const capi::SqlApi* api_ = nullptr;
+  pd_sql_result* result_ = nullptr;
+  std::vector<TFieldType> kinds_;
+  int columns_ = 0;
+  int row_count_ = 0;
+  std::vector<pd_sql_value> values_;  // rows block_start_ .. block_start_ + block_rows_ - 1
+  int64_t block_start_ = 0;
+  int block_rows_ = 0;
+  int current_ = -1;
 };
 
 // A text field that cuts a longer text to its width, as every string field does, but keeps the
