@@ -22,6 +22,7 @@ struct pd_table {
   std::unique_ptr<Cursor> cursor;
   std::vector<int> visible;     // field number -> schema index
   std::vector<uint8_t> buffer;  // the record being appended
+  std::vector<uint8_t> blank;   // a blank record, copied in by append
   bool appending = false;
   std::string text;             // what get_text last handed out
 };
@@ -452,8 +453,8 @@ PD_API int pd_table_append(pd_table* t) {
   return Guard([&]() -> Status {
     PENDREL_RETURN_IF_ERROR(NeedTable(t));
     if (!t->table->writable()) return Status::InvalidInput(t->table->path() + ": the table is open read-only");
-    if (t->buffer.size() != t->table->record_length()) t->buffer = t->table->NewRecord();
-    else BlankRecord(t->table->schema(), t->buffer.data());
+    if (t->blank.empty()) t->blank = t->table->NewRecord();
+    t->buffer = t->blank;
     t->appending = true;
     return Status::Ok();
   });

@@ -40,8 +40,9 @@ std::string Normalize(std::string_view name) {
 }
 
 // Converts all of in through cd into out, replacing what does not convert.
-void Convert(iconv_t cd, std::string_view in, std::string* out, const char* replacement) {
-  out->clear();
+void Convert(iconv_t cd, std::string_view in, std::string* result, const char* replacement) {
+  std::string converted;  // in may view *result
+  std::string* out = &converted;
   out->reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
   size_t src_left = in.size();
@@ -68,6 +69,7 @@ void Convert(iconv_t cd, std::string_view in, std::string* out, const char* repl
       src_left -= skip;
     }
   }
+  result->swap(converted);
 }
 
 }  // namespace

@@ -56,9 +56,16 @@ class TextCodec {
 
 // True when every byte is 7-bit ASCII (converts to itself in every supported code page).
 inline bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c & 0x80) return false;
-  return true;
+  const char* p = s.data();
+  size_t n = s.size(), i = 0;
+  uint64_t acc = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, p + i, 8);
+    acc |= w;
+  }
+  for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return (acc & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace pendrel::dbf

@@ -63,6 +63,17 @@ class Schema {
 
  private:
   std::vector<Field> fields_;
+  // Names in capitals, NUL-padded to 16 bytes, so a lookup compares two words.
+  struct Key {
+    uint64_t lo = 0, hi = 0;
+    bool operator==(const Key& o) const { return lo == o.lo && hi == o.hi; }
+  };
+  static bool MakeKey(std::string_view name, Key* key);
+  static size_t HashKey(const Key& k) {
+    uint64_t h = (k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  std::vector<Key> keys_;       // per field
   std::vector<int32_t> slots_;  // open addressing, power-of-two size, -1 empty
   int null_flags_ = -1;
   uint32_t record_length_ = 1;

@@ -9,14 +9,16 @@ ProjectOp::ProjectOp(OperatorPtr child, std::vector<ExprPtr> exprs)
   std::vector<int> uses(static_cast<size_t>(child_->width), 0);
   std::vector<const Expr*> stack;
   for (auto& e : exprs_) stack.push_back(e.get());
+  bool subquery = false;  // a subquery reads the whole input row as its outer row
   while (!stack.empty()) {
     const Expr* e = stack.back();
     stack.pop_back();
+    if (e->sub) subquery = true;
     if (e->op == Op::kColumn && e->index >= 0 && e->index < child_->width) ++uses[static_cast<size_t>(e->index)];
     for (auto& a : e->args) stack.push_back(a.get());
   }
   for (auto& e : exprs_)
-    movable_.push_back(e->op == Op::kColumn && uses[static_cast<size_t>(e->index)] == 1);
+    movable_.push_back(!subquery && e->op == Op::kColumn && uses[static_cast<size_t>(e->index)] == 1);
 }
 
 Status ProjectOp::Open(ExecContext& ctx) { return child_->Open(ctx); }

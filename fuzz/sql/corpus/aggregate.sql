@@ -1,0 +1,1 @@
+select count(*), sum(x) from (select 1 x union all select 2) t group by x having count(*) > 0 order by 1 desc

@@ -1,0 +1,1 @@
+select 1 + 2 * 3, 'a' || 'b', case when 1=1 then 'x' else 'y' end

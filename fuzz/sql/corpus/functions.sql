@@ -1,0 +1,1 @@
+select cast('2017-01-02' as date), substring('abc' from 2 for 1), round(2.555, 2), trim('  x ')

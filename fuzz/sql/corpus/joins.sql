@@ -1,0 +1,1 @@
+select * from (select 1 a) x left join (select 1 b) y on x.a = y.b where exists (select 1) and 1 in (select 1)
