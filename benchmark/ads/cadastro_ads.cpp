@@ -6,7 +6,12 @@
 static void InitAdsResources() { Q_INIT_RESOURCE(ads); }
 
 TForm1Ads::TForm1Ads(TComponent* owner) : TForm1(owner) {
-  static const bool resources = (InitAdsResources(), true);
+  static const bool resources = [] {
+    InitAdsResources();
+    RegisterApolloClasses();
+    RegisterAdsClasses();
+    return true;
+  }();
   (void)resources;
   ReadFormResource(QStringLiteral(":/forms/ads/sVelocidade.dfm"));
 }

@@ -6,7 +6,11 @@
 static void InitApolloResources() { Q_INIT_RESOURCE(apollo); }
 
 TForm1Apollo::TForm1Apollo(TComponent* owner) : TForm1(owner) {
-  static const bool resources = (InitApolloResources(), true);
+  static const bool resources = [] {
+    InitApolloResources();
+    RegisterApolloClasses();
+    return true;
+  }();
   (void)resources;
   ReadFormResource(QStringLiteral(":/forms/apollo/sVelocidade.dfm"));
 }
