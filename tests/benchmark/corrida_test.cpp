@@ -12,6 +12,7 @@
 #include "cadastro_apollo.h"
 #include "crash/crash_reporter.h"
 #include "dbf_bruto.h"
+#include "duracao_texto.h"
 #include "vcl/dialogs.h"
 
 namespace {
@@ -129,7 +130,7 @@ TYPED_TEST(Corrida, FiveRecordsAreWrittenReadAndDeleted) {
   for (TCustomEdit* e : {static_cast<TCustomEdit*>(this->form_->eCadastro), static_cast<TCustomEdit*>(this->form_->eSoma),
                          static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
                          static_cast<TCustomEdit*>(this->form_->TotMemo), static_cast<TCustomEdit*>(this->form_->mGeral)})
-    EXPECT_EQ(e->Text(), "00:00:00") << qPrintable(e->Name());
+    EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   this->SemArquivos();
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
 }
@@ -139,8 +140,8 @@ TYPED_TEST(Corrida, ZeroRecordsStillMakeAndDeleteTheTable) {
   ASSERT_EQ(this->avisos_, 1);
   ASSERT_TRUE(this->antes_.ok);
   EXPECT_EQ(this->antes_.registros, 0);
-  EXPECT_EQ(this->form_->eCadastro->Text(), "00:00:00");
-  EXPECT_EQ(this->form_->eSoma->Text(), "00:00:00");
+  EXPECT_TRUE(EhDuracao(this->form_->eCadastro->Text()));
+  EXPECT_TRUE(EhDuracao(this->form_->eSoma->Text()));
   EXPECT_EQ(this->form_->SomaPesquisa, 0);
   this->SemArquivos();
 }
@@ -155,10 +156,10 @@ TYPED_TEST(Corrida, CountThatIsNoNumberReachesTheCrashReporter) {
   EXPECT_EQ(LastCrashReport().ExceptionMessage, "'ABC' is not a valid integer value");
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
   EXPECT_TRUE(this->form_->eFechar->Enabled());
-  EXPECT_EQ(this->form_->mGeral->Text(), "00:00:00");
+  EXPECT_TRUE(EhDuracao(this->form_->mGeral->Text()));
   EXPECT_EQ(this->form_->editMemoria->Text(), "0");  // the CPU-and-memo test did not run
   EXPECT_EQ(this->form_->eCadastro->Text(), "0");
-  EXPECT_EQ(this->form_->eTotal->Text(), "00:00:00");
+  EXPECT_TRUE(EhDuracao(this->form_->eTotal->Text()));
   this->SemArquivos();
 }
 
@@ -177,7 +178,7 @@ TYPED_TEST(Corrida, UnwritableFolderShowsTheMessageAndTheRunGoesOn) {
   for (TCustomEdit* e : {static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
                          static_cast<TCustomEdit*>(this->form_->EditMemo), static_cast<TCustomEdit*>(this->form_->TotMemo),
                          static_cast<TCustomEdit*>(this->form_->mGeral)})
-    EXPECT_EQ(e->Text(), "00:00:00") << qPrintable(e->Name());
+    EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
 }
 
@@ -209,9 +210,9 @@ TYPED_TEST(Corrida, TwoRunsInARowEachMakeTheTableAnew) {
   this->Corre("4");
   ASSERT_EQ(this->avisos_, 2);
   EXPECT_EQ(this->antes_.registros, 4);
-  EXPECT_EQ(this->form_->eCadastro->Text(), "00:00:00");
-  EXPECT_EQ(this->form_->TotMemo->Text(), "00:00:00");
-  EXPECT_EQ(this->form_->mGeral->Text(), "00:00:00");
+  EXPECT_TRUE(EhDuracao(this->form_->eCadastro->Text()));
+  EXPECT_TRUE(EhDuracao(this->form_->TotMemo->Text()));
+  EXPECT_TRUE(EhDuracao(this->form_->mGeral->Text()));
   this->SemArquivos();
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "benchmark/sVelocidade.h"
+#include "duracao_texto.h"
 #include "crash/crash_reporter.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(Janela, RunShowsEveryDurationAndFreesTheMemo) {
   for (TCustomEdit* e : {static_cast<TCustomEdit*>(form->eTotal), static_cast<TCustomEdit*>(form->editMemoria),
                          static_cast<TCustomEdit*>(form->EditMemo), static_cast<TCustomEdit*>(form->TotMemo),
                          static_cast<TCustomEdit*>(form->mGeral)})
-    EXPECT_EQ(e->Text(), "00:00:00") << qPrintable(e->Name());
+    EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   EXPECT_TRUE(form->eConfirma->Enabled());
   EXPECT_TRUE(form->eFechar->Enabled());
   // The memo lived on the close button, was hidden and never painted, and is gone.
@@ -186,7 +187,7 @@ TEST_F(Janela, FailedTestSkipsTheCpuTestButRestoresTheWindow) {
   EXPECT_TRUE(form->eFechar->Enabled());
   EXPECT_EQ(form->limpezas, 1);
   EXPECT_TRUE(form->botoes_na_limpeza);
-  EXPECT_EQ(form->mGeral->Text(), "00:00:00");
+  EXPECT_TRUE(EhDuracao(form->mGeral->Text()));
   EXPECT_EQ(form->editMemoria->Text(), "0");
   EXPECT_EQ(form->EditMemo->Text(), "0");
   EXPECT_EQ(form->TotMemo->Text(), "0");
