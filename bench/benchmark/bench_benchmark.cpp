@@ -23,6 +23,14 @@ QTemporaryDir& Pasta() {
 
 enum class Fase { Cadastro, Pesquisa };
 
+// Set when a run failed, so that the program (and its smoke test) fails too.
+bool g_falhou = false;
+
+void Falha(benchmark::State& state, const QString& why) {
+  g_falhou = true;
+  state.SkipWithError(qPrintable(why));
+}
+
 template <class Form>
 void Corrida(benchmark::State& state, Fase fase) {
   SetProgramFileName(Pasta().path() + "/bench_benchmark");
@@ -35,11 +43,11 @@ void Corrida(benchmark::State& state, Fase fase) {
     try {
       form->eConfirmaClick(nullptr);
     } catch (const Exception& e) {
-      state.SkipWithError(qPrintable(e.ClassName() + ": " + e.Message()));
+      Falha(state, e.ClassName() + ": " + e.Message());
       break;
     }
     if (!mensagem.isEmpty()) {
-      state.SkipWithError(qPrintable(mensagem));
+      Falha(state, mensagem);
       break;
     }
     state.SetIterationTime((fase == Fase::Cadastro ? form->CadastroMs : form->PesquisaMs) / 1000.0);
@@ -66,5 +74,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return g_falhou ? 1 : 0;
 }
