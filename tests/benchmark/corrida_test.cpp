@@ -127,9 +127,10 @@ TYPED_TEST(Corrida, FiveRecordsAreWrittenReadAndDeleted) {
   EXPECT_NEAR(this->form_->SomaPesquisa, 60.12, 1e-9);
   EXPECT_TRUE(this->mensagens_.isEmpty()) << qPrintable(this->mensagens_.join('|'));
   EXPECT_EQ(CrashReportCount(), relatorios);
-  for (TCustomEdit* e : {static_cast<TCustomEdit*>(this->form_->eCadastro), static_cast<TCustomEdit*>(this->form_->eSoma),
-                         static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
-                         static_cast<TCustomEdit*>(this->form_->TotMemo), static_cast<TCustomEdit*>(this->form_->mGeral)})
+  for (TCustomEdit* e :
+       {static_cast<TCustomEdit*>(this->form_->eCadastro), static_cast<TCustomEdit*>(this->form_->eSoma),
+        static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
+        static_cast<TCustomEdit*>(this->form_->TotMemo), static_cast<TCustomEdit*>(this->form_->mGeral)})
     EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   this->SemArquivos();
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
@@ -175,9 +176,10 @@ TYPED_TEST(Corrida, UnwritableFolderShowsTheMessageAndTheRunGoesOn) {
   EXPECT_EQ(CrashReportCount(), relatorios);
   EXPECT_EQ(this->form_->eCadastro->Text(), "0");
   EXPECT_EQ(this->form_->eSoma->Text(), "0");
-  for (TCustomEdit* e : {static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
-                         static_cast<TCustomEdit*>(this->form_->EditMemo), static_cast<TCustomEdit*>(this->form_->TotMemo),
-                         static_cast<TCustomEdit*>(this->form_->mGeral)})
+  for (TCustomEdit* e :
+       {static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
+        static_cast<TCustomEdit*>(this->form_->EditMemo), static_cast<TCustomEdit*>(this->form_->TotMemo),
+        static_cast<TCustomEdit*>(this->form_->mGeral)})
     EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
 }
