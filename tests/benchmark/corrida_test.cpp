@@ -184,6 +184,21 @@ TYPED_TEST(Corrida, UnwritableFolderShowsTheMessageAndTheRunGoesOn) {
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
 }
 
+TYPED_TEST(Corrida, TableThatCannotBeWrittenShowsTheMessageAndTheOpenFails) {
+  // A folder in the table file's place: the definition starts, but the file cannot be written.
+  ASSERT_TRUE(QDir().mkpath(this->Pasta() + "teste.DBF"));
+  const int relatorios = CrashReportCount();
+  this->Corre("5");
+  EXPECT_EQ(this->mensagens_, QStringList{QString::fromUtf8("Erro na criação da tabela teste.DBF!")});
+  ASSERT_EQ(CrashReportCount(), relatorios + 1);
+  EXPECT_TRUE(LastCrashReport().ExceptionMessage.contains("teste"))
+      << qPrintable(LastCrashReport().ExceptionMessage);
+  EXPECT_EQ(this->form_->editMemoria->Text(), "0");
+  EXPECT_TRUE(EhDuracao(this->form_->eTotal->Text()));
+  EXPECT_TRUE(this->form_->eConfirma->Enabled());
+  EXPECT_TRUE(this->form_->eFechar->Enabled());
+}
+
 TYPED_TEST(Corrida, TableAlreadyThereKeepsItsRowsAndGoesWithThem) {
   // A first run leaves a copy of its three-row table behind, as a failed deletion would.
   const QString copia = this->pasta_.path() + "/copia.DBF";
