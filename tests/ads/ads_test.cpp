@@ -126,6 +126,19 @@ TEST_F(AdsTest, ConnectPathIsRefusedWhileConnected) {
   EXPECT_EQ(connection_.ConnectPath(), "/tmp/");
 }
 
+TEST_F(AdsTest, AFolderTypedWithBlanksAroundItIsFound) {
+  CreateTestTable(folder_);
+  connection_.SetConnectPath("  " + folder_ + " ");
+  table_.Open();
+  EXPECT_EQ(connection_.ConnectPath(), "  " + folder_ + " ");
+  TAdsQuery query(nullptr);
+  query.SetAdsConnection(&connection_);
+  query.SetSourceTableType(ttAdsCDX);
+  query.SQL()->SetText("SELECT * FROM teste");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 0);
+}
+
 TEST_F(AdsTest, OnlyTheLocalServerConnects) {
   struct Case {
     const char* what;

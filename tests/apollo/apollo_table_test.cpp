@@ -330,6 +330,8 @@ TEST(ApolloClasses, AreKnownToTheFormReader) {
   object ibdTabela: TApolloTable
     TableName = 'teste'
     OEMTranslate = False
+    FieldDefs = <>
+    IndexDefs = <>
   end
   object ApolloEnv1: TApolloEnv
     ApplyTo = [atLocal, atServer]
