@@ -252,6 +252,7 @@ TEST(TableApi, FailuresAnswerWithCodesAndTexts) {
       {{"ABC", 'N', -3, 0, 0}, "0 or less"},
       {{"ABC", 'N', 5, 4, 0}, "decimals"},
       {{"ABC", 'Z', 5, 0, 0}, "unknown type"},
+      {{"ABC", 'D', 0, 0, 0}, "0 or less"},
   };
   for (const auto& b : bad) {
     EXPECT_EQ(api.pd_field_check(&b.def), PD_ERR_INVALID) << b.text;

@@ -67,7 +67,8 @@ class TTestControl : public TComponent {
 
   TComponent* GetParentComponent() const override { return parent; }
   void SetParentComponent(TComponent* p) override {
-    if (p && !qobject_cast<TTestControl*>(p)) throw EReadError(QStringLiteral("%1 cannot hold controls").arg(p->ClassName()));
+    if (p && !qobject_cast<TTestControl*>(p))
+      throw EReadError(QStringLiteral("%1 cannot hold controls").arg(p->ClassName()));
     parent = p;
   }
   // Caption is stored when not empty, Enabled when off (its default is on).

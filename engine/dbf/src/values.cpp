@@ -296,11 +296,8 @@ bool DecodeDouble(const Field& f, const uint8_t* rec, double* out) {
     case FieldType::kFloat: {
       Decimal d;
       if (ParseDecimal(RawBytes(f, rec), &d)) {
-        if (d.unscaled < (1LL << 53) && d.unscaled > -(1LL << 53)) {
-          *out = static_cast<double>(d.unscaled) / kPow10[d.scale];  // both exact: one rounding
-        } else {
-          *out = static_cast<double>(d.unscaled) / kPow10[d.scale];
-        }
+        // Below 2^53 both operands are exact, so the quotient is the correctly rounded value.
+        *out = static_cast<double>(d.unscaled) / kPow10[d.scale];
         return true;
       }
       std::string_view raw = RawBytes(f, rec);
@@ -533,8 +530,10 @@ EncodeResult EncodeInt64(const Field& f, uint8_t* rec, int64_t v) {
   switch (f.type) {
     case FieldType::kNumeric:
     case FieldType::kFloat: {
-      char digits[24];
       uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      if (f.decimals <= 18 && mag <= static_cast<uint64_t>(INT64_MAX) / static_cast<uint64_t>(kIPow10[f.decimals]))
+        return WriteScaled(f, rec, v < 0, mag * static_cast<uint64_t>(kIPow10[f.decimals]), static_cast<int>(f.decimals));
+      char digits[24];
       size_t n = Digits(mag, digits);
       std::string frac(f.decimals, '0');
       return WriteNumber(f, rec, v < 0, {digits, n}, frac);

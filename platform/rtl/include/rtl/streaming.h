@@ -37,11 +37,11 @@ struct TStoredValue {
   Kind kind = Kind::Integer;
   qint64 integer = 0;
   double real = 0;
-  QString text;                     // String, Ident
-  QStringList set;                  // Set
-  std::vector<TStoredValue> list;   // List
-  QByteArray binary;                // Binary
-  std::vector<TStoredItem> items;   // Collection
+  QString text;                    // String, Ident
+  QStringList set;                 // Set
+  std::vector<TStoredValue> list;  // List
+  QByteArray binary;               // Binary
+  std::vector<TStoredItem> items;  // Collection
   int line = 0;
 
   static TStoredValue Integer(qint64 v);
@@ -64,7 +64,7 @@ struct TStoredItem {
 };
 
 struct TStoredObject {
-  QString name;        // may be empty
+  QString name;  // may be empty
   QString class_name;
   bool inherited = false;
   std::vector<TStoredProperty> properties;
