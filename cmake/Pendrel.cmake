@@ -4,6 +4,10 @@ add_library(pendrel_options INTERFACE)
 target_compile_options(pendrel_options INTERFACE -Wall -Wextra)
 if(PENDREL_WERROR)
   target_compile_options(pendrel_options INTERFACE -Werror)
+  # g++ 12 reports std::variant members as maybe-uninitialized at -O2 where they are not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pendrel_options INTERFACE -Wno-error=maybe-uninitialized)
+  endif()
 endif()
 if(PENDREL_SANITIZE)
   target_compile_options(pendrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

@@ -9,7 +9,7 @@
 //                    engine's raw-record path with its value decoders.
 //   scan_baseline    read() the file in 64 KiB blocks and do the same sum with a hand-written parse.
 //
-// Each runs at two record counts; the counters show the growth of the peak resident memory, which
+// Each runs at two record counts; the counters show resident memory (see MemoryCounters), which
 // stays flat when the record count grows. PENDREL_BENCH_SMOKE=1 runs tiny counts.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,22 @@ long PeakRssKb() {
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss;
+}
+
+long RssKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Resident memory before and after, and the process's peak: run one benchmark at a time at both
+// record counts to see that the peak does not grow with the count.
+void MemoryCounters(benchmark::State& state, long rss_before) {
+  state.counters["rss_growth_kb"] = static_cast<double>(RssKb() - rss_before);
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
 }
 
 void CreateTable(const std::string& path) {
@@ -147,7 +164,7 @@ void FillWithBaseline(const std::string& path, int n) {
 void AppendEngine(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = Dir() + "/append_engine";
-  long rss0 = PeakRssKb();
+  long rss0 = RssKb();
   for (auto _ : state) {
     state.PauseTiming();
     CreateTable(path);
@@ -155,14 +172,14 @@ void AppendEngine(benchmark::State& state) {
     FillWithEngine(path, n);
   }
   state.counters["records"] = n;
-  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rss0);
+  MemoryCounters(state, rss0);
   pd_table_delete(path.c_str());
 }
 
 void AppendBaseline(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = Dir() + "/append_baseline";
-  long rss0 = PeakRssKb();
+  long rss0 = RssKb();
   for (auto _ : state) {
     state.PauseTiming();
     CreateTable(path);
@@ -170,7 +187,7 @@ void AppendBaseline(benchmark::State& state) {
     FillWithBaseline(path + ".DBF", n);
   }
   state.counters["records"] = n;
-  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rss0);
+  MemoryCounters(state, rss0);
   pd_table_delete(path.c_str());
 }
 
@@ -189,7 +206,7 @@ const std::string& ScanTable(int n) {
 void ScanEngine(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = ScanTable(n) + ".DBF";
-  long rss0 = PeakRssKb();
+  long rss0 = RssKb();
   double sum = 0;
   for (auto _ : state) {
     auto t = pendrel::dbf::Table::Open(path);
@@ -217,13 +234,13 @@ void ScanEngine(benchmark::State& state) {
   }
   state.counters["records"] = n;
   state.counters["sum"] = sum;
-  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rss0);
+  MemoryCounters(state, rss0);
 }
 
 void ScanBaseline(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = ScanTable(n) + ".DBF";
-  long rss0 = PeakRssKb();
+  long rss0 = RssKb();
   double sum = 0;
   static char buf[65536 + 512];
   static const char kSP[] = "SP                  ";
@@ -262,7 +279,7 @@ void ScanBaseline(benchmark::State& state) {
   }
   state.counters["records"] = n;
   state.counters["sum"] = sum;
-  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - rss0);
+  MemoryCounters(state, rss0);
 }
 
 void Counts(benchmark::internal::Benchmark* b) {

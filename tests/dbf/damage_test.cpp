@@ -145,6 +145,40 @@ TEST(Damage, AFileLongerThanItsHeaderSaysReadsTheCountedRecords) {
   EXPECT_EQ(text, "four");
 }
 
+TEST(Damage, AStaleMemoHeaderNeverLetsANewMemoOverwriteOldOnes) {
+  Healthy h;
+  struct Case {
+    uint32_t next_free;
+    bool ok;
+  } cases[] = {{8, true}, {0, true}, {1u << 30, false}};  // inside the data, zero, far beyond the end
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next_free);
+    std::string fpt = h.fpt;
+    for (int i = 0; i < 4; ++i) fpt[i] = static_cast<char>(c.next_free >> (8 * (3 - i)));  // big-endian
+    auto env = NewMemEnv();
+    MemEnvPut(env.get(), "d/t.DBF", h.dbf);
+    MemEnvPut(env.get(), "d/t.FPT", fpt);
+    auto t = Table::Open("d/t", OpenOptions{true, {}, env.get()});
+    ASSERT_TRUE(t.ok());
+    auto rec = (*t)->NewRecord();
+    Status st = (*t)->SetText(rec.data(), 2, "a new memo");
+    if (!c.ok) {
+      EXPECT_EQ(st.code(), Code::kCorruption) << st.ToString();
+      EXPECT_NE(st.message().find("d/t.FPT"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(st.ok()) << st.ToString();
+    ASSERT_TRUE((*t)->Append(rec.data()).ok());
+    std::string memo;
+    for (uint32_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE((*t)->Memo(*(*t)->Record(i), 2, &memo).ok());
+      EXPECT_EQ(memo, "memo " + std::to_string(i));
+    }
+    ASSERT_TRUE((*t)->Memo(*(*t)->Record(3), 2, &memo).ok());
+    EXPECT_EQ(memo, "a new memo");
+  }
+}
+
 TEST(Damage, AMissingMemoFileIsReportedAtOpen) {
   Healthy h;
   auto env = NewMemEnv();

@@ -134,6 +134,9 @@ TEST(RoundTrip, EveryFieldTypeOfAVisualFoxProTable) {
   EXPECT_EQ(bytes.size(), t->header_length() + 2 * t->record_length() + 1u);
   EXPECT_EQ(static_cast<uint8_t>(bytes.back()), kEofMarker);
   EXPECT_EQ(static_cast<uint8_t>(bytes[kOffTableFlags]), kTableHasMemo);
+  int y, m, d2;
+  DefaultEnv()->Today(&y, &m, &d2);  // the post stamped the date of the last update
+  EXPECT_EQ(t->last_update().year * 10000 + t->last_update().month * 100 + t->last_update().day, y * 10000 + m * 100 + d2);
 }
 
 TEST(RoundTrip, FoxPro2TablesAndTheirVersionBytes) {
@@ -259,6 +262,77 @@ TEST(DeleteTable, RemovesCompanionsOnlyAfterTheTable) {
   Status st = DeleteTable("d/x", &refusing);
   EXPECT_EQ(st.code(), Code::kIo);
   EXPECT_TRUE(env->Exists("d/x.FPT"));
+}
+
+}  // namespace
+}  // namespace pendrel::dbf
+
+namespace pendrel::dbf {
+namespace {
+
+// A dBase IV memo file: 512-byte blocks, each memo opening with FF FF 08 00 and its length.
+std::string DBase4Memo(const std::string& text) {
+  std::string m(512, '\0');
+  m[0] = 2;             // next free block
+  m[20] = 0; m[21] = 2;  // block size 512 (little-endian at 20)
+  std::string block = "\xFF\xFF\x08";
+  block += '\0';
+  uint32_t len = static_cast<uint32_t>(text.size() + 8);
+  for (int i = 0; i < 4; ++i) block += static_cast<char>(len >> (8 * i));
+  block += text;
+  block.resize(512, '\0');
+  return m + block;
+}
+
+TEST(Versions, EveryVersionOfTheFamilyReads) {
+  // One table with a memo, written as FoxPro 2 (ASCII memo pointers), then relabelled.
+  auto env = NewMemEnv();
+  CreateOptions fox;
+  fox.kind = TableKind::kFoxPro2;
+  fox.env = env.get();
+  ASSERT_TRUE(CreateTable("v", {{"NAME", 'C', 6}, {"NOTE", 'M'}}, fox).ok());
+  auto w = Table::Open("v", OpenOptions{true, {}, env.get()});
+  ASSERT_TRUE(w.ok());
+  auto rec = (*w)->NewRecord();
+  ASSERT_TRUE((*w)->SetText(rec.data(), 0, "first").ok());
+  ASSERT_TRUE((*w)->SetText(rec.data(), 1, "fpt memo").ok());
+  ASSERT_TRUE((*w)->Append(rec.data()).ok());
+  w.value().reset();  // close it
+  const std::string dbf = MemEnvGet(env.get(), "v.DBF"), fpt = MemEnvGet(env.get(), "v.FPT");
+
+  std::string dbt3 = std::string(512, '\0') + "dbt3 memo\x1A\x1A";
+  dbt3[0] = 2;
+  struct Case {
+    uint8_t version;
+    const char* memo_file;
+    std::string memo_bytes;
+    const char* want;
+  } cases[] = {
+      {0x02, "v.FPT", fpt, "fpt memo"},  {0x03, "v.FPT", fpt, "fpt memo"},
+      {0x30, "v.FPT", fpt, "fpt memo"},  {0x31, "v.FPT", fpt, "fpt memo"},
+      {0x32, "v.FPT", fpt, "fpt memo"},  {0xF5, "v.FPT", fpt, "fpt memo"},
+      {0x83, "v.DBT", dbt3, "dbt3 memo"}, {0x8B, "v.dbt", DBase4Memo("dbase iv memo"), "dbase iv memo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.version));
+    std::string bytes = dbf;
+    bytes[0] = static_cast<char>(c.version);
+    if (c.version == 0x83 || c.version == 0x8B) {  // dBase memo pointers count from block 1
+      size_t hlen = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+      std::memcpy(&bytes[hlen + 1 + 6], "         1", 10);
+    }
+    auto e = NewMemEnv();
+    MemEnvPut(e.get(), "v.DBF", bytes);
+    MemEnvPut(e.get(), c.memo_file, c.memo_bytes);
+    auto t = Table::Open("v", OpenOptions{false, {}, e.get()});
+    ASSERT_TRUE(t.ok()) << t.status().ToString();
+    EXPECT_EQ((*t)->version(), c.version);
+    std::string text;
+    (*t)->Text(*(*t)->Record(0), 0, &text);
+    EXPECT_EQ(text, "first");
+    ASSERT_TRUE((*t)->Memo(*(*t)->Record(0), 1, &text).ok());
+    EXPECT_EQ(text, c.want);
+  }
 }
 
 }  // namespace

@@ -185,3 +185,34 @@ TEST(CodePage, MarksAndTheCallersChoice) {
 
 }  // namespace
 }  // namespace pendrel::dbf
+
+namespace pendrel::dbf {
+namespace {
+
+TEST(Schema, NamesAreFoundRegardlessOfCaseByBothLookups) {
+  std::vector<Field> fields;
+  for (const char* n : {"A", "Codigo", "ABCDEFGH", "ABCDEFGHI", "Nome_2", "_NullFlags"}) {
+    Field f;
+    f.name = n;
+    f.type = FieldType::kCharacter;
+    f.width = 1;
+    f.offset = static_cast<uint32_t>(1 + fields.size());
+    fields.push_back(f);
+  }
+  Schema s(std::move(fields));
+  struct Case {
+    const char* query;
+    int want;
+  } cases[] = {
+      {"a", 0},         {"A", 0},          {"CODIGO", 1},  {"codigo", 1},     {"CoDiGo", 1},       {"abcdefgh", 2},
+      {"ABCDEFGHI", 3}, {"abcdefghi", 3},  {"nome_2", 4},  {"_nullflags", 5}, {"", -1},            {"B", -1},
+      {"ABCDEFG", -1},  {"ABCDEFGHIJ", -1}, {"ABCDEFGHIJKLMNOP", -1},          {"ABCDEFGHIJKLMNOPQ", -1}, {"codig", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(s.Find(c.query), c.want) << c.query;
+    EXPECT_EQ(s.FindCString(c.query), c.want) << c.query;
+  }
+}
+
+}  // namespace
+}  // namespace pendrel::dbf

@@ -205,7 +205,7 @@ class GoldenFile {
     auto rs = Execute("explain " + text);
     ASSERT_TRUE(rs.ok()) << "explain at line " << at << " failed: " << rs.status().ToString();
     std::string tree;
-    for (int64_t i = 0; i < (*rs)->row_count(); ++i) tree += (*rs)->row(i)[0].s + "\n";
+    for (int64_t i = 0; i < (*rs)->row_count(); ++i) tree += std::string((*rs)->row(i)[0].str()) + "\n";
     EXPECT_NE(tree.find(want), std::string::npos) << tree;
   }
 

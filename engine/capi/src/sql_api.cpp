@@ -138,8 +138,8 @@ PD_API int pd_sql_fetch(const pd_sql_result* result, int64_t first_row, int max_
           case pendrel::sql::Kind::kNull: v.type = PD_SQL_NULL; break;
           case pendrel::sql::Kind::kText:
             v.type = PD_SQL_TEXT;
-            v.text = x.s.c_str();
-            v.text_len = x.s.size();
+            v.text = x.p;
+            v.text_len = x.len;
             break;
           case pendrel::sql::Kind::kDecimal:
             v.type = PD_SQL_NUMERIC;

@@ -43,7 +43,39 @@ Schema::Schema(std::vector<Field> fields) : fields_(std::move(fields)) {
 
 int Schema::Find(std::string_view name) const {
   Key k;
-  if (slots_.empty() || name.empty() || !MakeKey(name, &k)) return -1;
+  if (name.empty() || !MakeKey(name, &k)) return -1;
+  return FindKey(k);
+}
+
+int Schema::FindCString(const char* name) const {
+  uint64_t w[2] = {0, 0};
+  uint64_t acc = 0;
+  size_t i = 0;
+  for (; i < 8 && name[i] != '\0'; ++i) {
+    uint8_t c = static_cast<uint8_t>(name[i]);
+    if (static_cast<uint8_t>(c - 'a') < 26u) c = static_cast<uint8_t>(c - 32);
+    acc |= static_cast<uint64_t>(c) << (i * 8);
+  }
+  w[0] = acc;
+  if (i == 8) {
+    acc = 0;
+    for (; i < 16 && name[i] != '\0'; ++i) {
+      uint8_t c = static_cast<uint8_t>(name[i]);
+      if (static_cast<uint8_t>(c - 'a') < 26u) c = static_cast<uint8_t>(c - 32);
+      acc |= static_cast<uint64_t>(c) << ((i - 8) * 8);
+    }
+    if (i == 16 && name[16] != '\0') return -1;
+    w[1] = acc;
+  }
+  if (i == 0) return -1;
+  Key k;
+  k.lo = w[0];
+  k.hi = w[1];
+  return FindKey(k);
+}
+
+int Schema::FindKey(const Key& k) const {
+  if (slots_.empty()) return -1;
   size_t mask = slots_.size() - 1;
   for (size_t s = HashKey(k) & mask;; s = (s + 1) & mask) {
     int32_t i = slots_[s];

@@ -23,6 +23,20 @@ class CodePage {
       }
     }
   }
+  // Writes the UTF-8 form of raw bytes to out, which has room for 4 * n bytes; returns the length.
+  size_t DecodeTo(const unsigned char* p, size_t n, char* out) const {
+    char* o = out;
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char c = p[i];
+      if (c < 0x80) {
+        *o++ = c == 0 ? ' ' : static_cast<char>(c);
+      } else {
+        const auto& u = high_[c - 0x80];
+        for (unsigned k = 0; k < u.len; ++k) *o++ = u.bytes[k];
+      }
+    }
+    return static_cast<size_t>(o - out);
+  }
   // Encodes UTF-8 into this code page; false if a character has no single-byte form here.
   bool Encode(std::string_view utf8, std::string* out) const;
   int number() const { return number_; }

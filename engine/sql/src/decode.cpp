@@ -36,19 +36,28 @@ void DecodeNumeric(const char* p, int len, int scale, Value* out) {
     neg = p[i] == '-';
     ++i;
   }
-  __int128 v = 0;
+  // Up to 18 digits fit an int64 without overflow checks; longer numbers take the wide path.
+  int64_t v = 0;
   int frac = -1, digits = 0;
+  __int128 wide = 0;
+  bool use_wide = false;
   for (; i < len; ++i) {
     char c = p[i];
-    if (c >= '0' && c <= '9') {
+    if (static_cast<unsigned>(c - '0') <= 9) {
       if (frac >= 0) {
         if (frac >= scale) continue;  // more decimals than the field holds: cut
         ++frac;
       }
-      v = v * 10 + (c - '0');
-      if (++digits > 19) {
-        out->SetNull();
-        return;
+      if (++digits > 18) {
+        if (!use_wide) wide = v;
+        use_wide = true;
+        wide = wide * 10 + (c - '0');
+        if (digits > 19) {
+          out->SetNull();
+          return;
+        }
+      } else {
+        v = v * 10 + (c - '0');
       }
     } else if (c == '.' && frac < 0) {
       frac = 0;
@@ -60,13 +69,19 @@ void DecodeNumeric(const char* p, int len, int scale, Value* out) {
     }
   }
   int have = frac < 0 ? 0 : frac;
-  for (; have < scale; ++have) v *= 10;
-  if (neg) v = -v;
-  if (v > INT64_MAX || v < INT64_MIN) {
+  if (!use_wide && digits + (scale - have) <= 18) {
+    v *= Pow10(scale - have);
+    out->SetDecimal(neg ? -v : v, scale);
+    return;
+  }
+  if (!use_wide) wide = v;
+  for (; have < scale; ++have) wide *= 10;
+  if (neg) wide = -wide;
+  if (wide > INT64_MAX || wide < INT64_MIN) {
     out->SetNull();
     return;
   }
-  out->SetDecimal(static_cast<int64_t>(v), scale);
+  out->SetDecimal(static_cast<int64_t>(wide), scale);
 }
 
 int64_t Le32(const uint8_t* p) {
@@ -75,23 +90,25 @@ int64_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Value* out) {
+void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Arena* arena, Value* out) {
   const uint8_t* p = rec + f.offset;
   int len = f.length;
   switch (f.type) {
     case 'C':
     case 'V': {
       while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == 0)) --len;
-      out->kind = Kind::kText;
-      out->s.clear();
       bool ascii = true;
       for (int i = 0; i < len; ++i)
         if (p[i] >= 0x80 || p[i] == 0) {
           ascii = false;
           break;
         }
-      if (ascii) out->s.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
-      else cp.Decode(p, static_cast<size_t>(len), &out->s);
+      if (ascii) {
+        out->SetText(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(len)));
+      } else {
+        char* d = arena->Reserve(static_cast<size_t>(len) * 4);
+        out->SetText(arena->Commit(cp.DecodeTo(p, static_cast<size_t>(len), d)));
+      }
       return;
     }
     case 'N': DecodeNumeric(reinterpret_cast<const char*>(p), len, f.decimals > 18 ? 18 : f.decimals, out); return;
@@ -151,7 +168,7 @@ void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Val
       char buf[40];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, static_cast<int>(s / 3600 % 24),
                     static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-      out->SetText(buf);
+      out->SetText(arena->Copy(buf));
       return;
     }
     case 'L': {

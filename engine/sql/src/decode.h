@@ -11,6 +11,7 @@ namespace pendrel::sql {
 SqlType FieldType(const FieldDesc& f);
 
 // Decodes field f of record rec into out. Text loses its trailing blanks and is converted from `cp`.
-void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Value* out);
+// Text points into rec when it needs no conversion, else into arena.
+void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Arena* arena, Value* out);
 
 }  // namespace pendrel::sql

@@ -40,15 +40,18 @@ void StampClock(ExecContext* ctx) {
 
 Result<std::string> Connection::Explain(std::string_view sql) {
   PENDREL_ASSIGN_OR_RETURN(auto st, Parse(sql));
-  PENDREL_ASSIGN_OR_RETURN(auto plan, PlanStatement(*st.query, *catalog_, settings_));
+  StatementResources res;
+  PENDREL_ASSIGN_OR_RETURN(auto plan, PlanStatement(*st.query, *catalog_, settings_, &res));
   return ExplainTree(*plan.root);
 }
 
 Result<std::unique_ptr<ResultSet>> Connection::Execute(std::string_view sql) {
   cancel_.store(false);
   PENDREL_ASSIGN_OR_RETURN(auto st, Parse(sql));
-  PENDREL_ASSIGN_OR_RETURN(auto plan, PlanStatement(*st.query, *catalog_, settings_));
+  auto res = std::make_shared<StatementResources>();
+  PENDREL_ASSIGN_OR_RETURN(auto plan, PlanStatement(*st.query, *catalog_, settings_, res.get()));
   auto rs = std::unique_ptr<ResultSet>(new ResultSet());
+  rs->keep_ = res;
   if (st.explain) {
     ColumnInfo c;
     c.name = "PLAN";
@@ -60,13 +63,14 @@ Result<std::unique_ptr<ResultSet>> Connection::Execute(std::string_view sql) {
     while (b < tree.size()) {
       size_t e = tree.find('\n', b);
       if (e == std::string::npos) e = tree.size();
-      rs->rows_.push_back(Row{Value::Text(tree.substr(b, e - b))});
+      rs->rows_.push_back(Row{Value::Text(res->arena.Copy(std::string_view(tree).substr(b, e - b)))});
       b = e + 1;
     }
     return rs;
   }
   ExecContext ctx;
   ctx.cancel = &cancel_;
+  ctx.arena = &res->arena;
   StampClock(&ctx);
   PENDREL_RETURN_IF_ERROR(plan.root->Open(ctx));
   const size_t w = static_cast<size_t>(plan.root->width);

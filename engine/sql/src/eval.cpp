@@ -1,5 +1,6 @@
 // Evaluation of bound expressions. Three-valued logic: comparisons with NULL give NULL, AND/OR follow
 // the usual truth tables, and WHERE keeps only true.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -166,10 +167,13 @@ const Value& Eval(const Expr& e, const Row& row, ExecContext& ctx, Value& out) {
         out.SetNull();
         return out;
       }
-      std::string s = a.kind == Kind::kText ? a.s : ToDisplay(a);
-      s += b.kind == Kind::kText ? b.s : ToDisplay(b);
-      out.kind = Kind::kText;
-      out.s = std::move(s);
+      std::string da, db;
+      std::string_view x = a.kind == Kind::kText ? a.str() : (da = ToDisplay(a));
+      std::string_view y = b.kind == Kind::kText ? b.str() : (db = ToDisplay(b));
+      char* d = ctx.arena->Reserve(x.size() + y.size());
+      std::copy(x.begin(), x.end(), d);
+      std::copy(y.begin(), y.end(), d + x.size());
+      out.SetText(ctx.arena->Commit(x.size() + y.size()));
       return out;
     }
     case Op::kLike: {
@@ -177,7 +181,7 @@ const Value& Eval(const Expr& e, const Row& row, ExecContext& ctx, Value& out) {
       const Value& a = Eval(*e.args[0], row, ctx, t1);
       const Value& b = Eval(*e.args[1], row, ctx, t2);
       if (a.is_null() || b.is_null()) out.SetNull();
-      else out.SetBool(Like(a.s, b.s) != e.negated);
+      else out.SetBool(Like(a.str(), b.str()) != e.negated);
       return out;
     }
     case Op::kBetween: {

@@ -15,6 +15,7 @@ struct ExecContext {
   Status status;                           // first error; operators stop once it is set
   const std::atomic<bool>* cancel = nullptr;
   std::vector<const Row*> outer;           // rows of enclosing query blocks, innermost last
+  Arena* arena = nullptr;                  // bytes of computed text; lives as long as the results
   int64_t today = 0;                       // day number of CURDATE(), fixed per statement
   std::string now;                         // NOW() text, fixed per statement
   uint32_t tick = 0;

@@ -27,7 +27,7 @@ std::string ExprToString(const Expr& e) {
     case Op::kColumn: return "#" + std::to_string(e.index + 1);
     case Op::kOuter: return "outer" + std::to_string(e.depth) + ".#" + std::to_string(e.index + 1);
     case Op::kConst:
-      if (e.constant.kind == Kind::kText) return "'" + e.constant.s + "'";
+      if (e.constant.kind == Kind::kText) return "'" + std::string(e.constant.str()) + "'";
       if (e.constant.kind == Kind::kDate) return "DATE '" + ToDisplay(e.constant) + "'";
       return ToDisplay(e.constant);
     case Op::kNeg: return "-(" + arg(0) + ")";

@@ -64,7 +64,7 @@ void EvalFunction(const Expr& e, const Row& row, ExecContext& ctx, Value* out) {
     return;
   }
   if (e.fn == Fn::kNow) {
-    out->SetText(ctx.now);
+    out->SetText(ctx.arena->Copy(ctx.now));
     return;
   }
   if (e.fn == Fn::kCoalesce) {
@@ -90,27 +90,24 @@ void EvalFunction(const Expr& e, const Row& row, ExecContext& ctx, Value* out) {
   switch (e.fn) {
     case Fn::kUpper:
     case Fn::kLower: {
-      std::string r = ChangeCase(a.s, e.fn == Fn::kUpper);
-      out->kind = Kind::kText;
-      out->s = std::move(r);
+      std::string r = ChangeCase(a.str(), e.fn == Fn::kUpper);
+      out->SetText(ctx.arena->Copy(r));
       return;
     }
     case Fn::kTrim:
     case Fn::kLtrim:
     case Fn::kRtrim: {
-      std::string_view s = a.s;
+      std::string_view s = a.str();
       size_t bgn = 0, end = s.size();
       if (e.fn != Fn::kRtrim)
         while (bgn < end && IsBlank(s[bgn])) ++bgn;
       if (e.fn != Fn::kLtrim)
         while (end > bgn && IsBlank(s[end - 1])) --end;
-      std::string r(s.substr(bgn, end - bgn));
-      out->kind = Kind::kText;
-      out->s = std::move(r);
+      out->SetText(s.substr(bgn, end - bgn));  // a part of the input's bytes
       return;
     }
     case Fn::kSubstring: {
-      std::string_view s = a.s;
+      std::string_view s = a.str();
       int64_t start = IntArg(*b);
       int64_t len = c ? IntArg(*c) : INT64_MAX / 4;
       // Positions before 1 shorten the length, as in standard SQL.
@@ -124,31 +121,26 @@ void EvalFunction(const Expr& e, const Row& row, ExecContext& ctx, Value* out) {
       }
       size_t from = Utf8Offset(s, start - 1);
       size_t to = from + Utf8Offset(s.substr(from), len);
-      std::string r(s.substr(from, to - from));
-      out->kind = Kind::kText;
-      out->s = std::move(r);
+      out->SetText(s.substr(from, to - from));
       return;
     }
     case Fn::kLeft:
     case Fn::kRight: {
-      std::string_view s = a.s;
+      std::string_view s = a.str();
       int64_t n = IntArg(*b);
       if (n <= 0) {
         out->SetText("");
         return;
       }
-      std::string r;
       if (e.fn == Fn::kLeft) {
-        r.assign(s.substr(0, Utf8Offset(s, n)));
+        out->SetText(s.substr(0, Utf8Offset(s, n)));
       } else {
         int64_t total = static_cast<int64_t>(Utf8Length(s));
-        r.assign(s.substr(Utf8Offset(s, total > n ? total - n : 0)));
+        out->SetText(s.substr(Utf8Offset(s, total > n ? total - n : 0)));
       }
-      out->kind = Kind::kText;
-      out->s = std::move(r);
       return;
     }
-    case Fn::kLength: out->SetDecimal(static_cast<int64_t>(Utf8Length(a.s)), 0); return;
+    case Fn::kLength: out->SetDecimal(static_cast<int64_t>(Utf8Length(a.str())), 0); return;
     case Fn::kRound: {
       int64_t n = b ? IntArg(*b) : 0;
       if (a.kind == Kind::kDecimal) {
@@ -201,9 +193,9 @@ void CastValue(const Value& v, const SqlType& t, ExecContext& ctx, Value* out) {
   switch (t.kind) {
     case Kind::kText:
       if (v.kind == Kind::kText) {
-        if (out != &v) out->SetText(v.s);
+        if (out != &v) *out = v;
       } else {
-        out->SetText(ToDisplay(v));
+        out->SetText(ctx.arena->Copy(ToDisplay(v)));
       }
       return;
     case Kind::kDecimal:
@@ -224,12 +216,13 @@ void CastValue(const Value& v, const SqlType& t, ExecContext& ctx, Value* out) {
         }
         out->SetDecimal(static_cast<int64_t>(x), t.scale);
       } else if (v.kind == Kind::kText) {
-        const char* s = v.s.c_str();
+        std::string text(v.str());
+        const char* s = text.c_str();
         char* end = nullptr;
         double x = std::strtod(s, &end);
         while (end && *end == ' ') ++end;
         if (end == s || (end && *end != '\0')) {
-          ctx.Fail(Status::InvalidInput("cannot convert '" + v.s.substr(0, 40) + "' to a number"));
+          ctx.Fail(Status::InvalidInput("cannot convert '" + text.substr(0, 40) + "' to a number"));
           out->SetNull();
           return;
         }
@@ -248,8 +241,8 @@ void CastValue(const Value& v, const SqlType& t, ExecContext& ctx, Value* out) {
       } else if (v.kind == Kind::kText) {
         Value d;
         CastValue(v, SqlType{Kind::kDecimal, 0, 0}, ctx, &d);
-        const char* s = v.s.c_str();
-        out->SetDouble(ctx.ok() ? std::strtod(s, nullptr) : 0);
+        std::string text(v.str());
+        out->SetDouble(ctx.ok() ? std::strtod(text.c_str(), nullptr) : 0);
         if (!ctx.ok()) out->SetNull();
       } else {
         ctx.Fail(Status::InvalidInput("cannot convert a date to a number"));
@@ -261,12 +254,12 @@ void CastValue(const Value& v, const SqlType& t, ExecContext& ctx, Value* out) {
         out->SetDate(v.i);
       } else if (v.kind == Kind::kText) {
         int64_t day;
-        if (v.s.empty()) {
+        if (v.len == 0) {
           out->SetDate(0);
-        } else if (ParseDate(v.s, "yyyy-mm-dd", &day)) {
+        } else if (ParseDate(v.str(), "yyyy-mm-dd", &day)) {
           out->SetDate(day);
         } else {
-          ctx.Fail(Status::InvalidInput("cannot convert '" + v.s.substr(0, 40) + "' to a date"));
+          ctx.Fail(Status::InvalidInput("cannot convert '" + std::string(v.str().substr(0, 40)) + "' to a date"));
           out->SetNull();
         }
       } else {
@@ -277,8 +270,8 @@ void CastValue(const Value& v, const SqlType& t, ExecContext& ctx, Value* out) {
     case Kind::kBool:
       if (v.kind == Kind::kBool) out->SetBool(v.i != 0);
       else if (v.kind == Kind::kDecimal || v.kind == Kind::kDouble) out->SetBool(AsDouble(v) != 0);
-      else if (v.kind == Kind::kText && (v.s == "T" || v.s == "t" || v.s == "1" || v.s == "Y" || v.s == "y")) out->SetBool(true);
-      else if (v.kind == Kind::kText && (v.s == "F" || v.s == "f" || v.s == "0" || v.s == "N" || v.s == "n")) out->SetBool(false);
+      else if (v.kind == Kind::kText && v.len == 1 && std::string_view("TtYy1").find(v.p[0]) != std::string_view::npos) out->SetBool(true);
+      else if (v.kind == Kind::kText && v.len == 1 && std::string_view("FfNn0").find(v.p[0]) != std::string_view::npos) out->SetBool(false);
       else {
         ctx.Fail(Status::InvalidInput("cannot convert to a logical"));
         out->SetNull();

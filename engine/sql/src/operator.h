@@ -19,6 +19,8 @@ class Operator {
   // One line describing this operator; children are printed below it, indented.
   virtual std::string Describe() const = 0;
   virtual std::vector<const Operator*> Children() const { return {}; }
+  // An upper bound of the rows this operator gives, or -1 when unknown before it runs.
+  virtual int64_t MaxRows() const { return -1; }
   int width = 0;  // values per row
 };
 

@@ -101,6 +101,11 @@ void Refs(const Expr& e, std::vector<int>* cols, bool* has_sub) {
   for (auto& a : e.args) Refs(*a, cols, has_sub);
 }
 
+void RenumberColumns(Expr& e, const std::vector<int>& map) {
+  if (e.op == Op::kColumn) e.index = map[static_cast<size_t>(e.index)];
+  for (auto& a : e.args) RenumberColumns(*a, map);
+}
+
 void Remap(Expr& e, int delta) {
   if (e.op == Op::kColumn) e.index += delta;
   for (auto& a : e.args) Remap(*a, delta);
@@ -162,6 +167,7 @@ struct Rel {
   int offset = 0;
   std::shared_ptr<TableSource> table;  // base tables
   std::vector<bool> used;
+  std::vector<int> slot_fields;  // base tables: the field behind each slot of the scan's row
   OperatorPtr plan;  // derived tables
 };
 
@@ -169,6 +175,7 @@ struct Scope {
   std::vector<Rel*> rels;
   Scope* parent = nullptr;
   bool correlated = false;
+  bool read_by_inner = false;  // a subquery inside reads this block's row
   int width = 0;
 };
 
@@ -194,7 +201,8 @@ struct Unit {
 
 class Planner {
  public:
-  Planner(Catalog& catalog, const Settings& settings) : catalog_(catalog), settings_(settings) {
+  Planner(Catalog& catalog, const Settings& settings, StatementResources* res)
+      : catalog_(catalog), settings_(settings), res_(res) {
     int cp = settings.oem_translate ? settings.oem_code_page : settings.ansi_code_page;
     default_cp_ = &CodePage::Get(cp);
   }
@@ -227,6 +235,7 @@ class Planner {
   Catalog& catalog_;
   const Settings& settings_;
   const CodePage* default_cp_;
+  StatementResources* res_;
   bool last_correlated_ = false;
 };
 
@@ -259,6 +268,7 @@ Result<ExprPtr> Planner::BindColumn(const AstExpr& a, Scope& scope) {
         e->op = Op::kOuter;
         e->depth = depth;
         for (Scope* t = &scope; t != s; t = t->parent) t->correlated = true;
+        s->read_by_inner = true;
       }
       return e;
     }
@@ -298,9 +308,9 @@ Status Planner::Coerce(ExprPtr& x, ExprPtr& y, const AstExpr& at, const char* wh
     if (!t->IsConst()) return ErrAt(at, std::string("cannot compare a date with text in ") + what);
     if (t->constant.is_null()) return Status::Ok();
     int64_t day;
-    if (t->constant.s.empty()) day = 0;
-    else if (!ParseDate(t->constant.s, settings_.date_format, &day))
-      return ErrAt(at, "invalid date '" + t->constant.s + "' for the date format " + settings_.date_format);
+    if (t->constant.len == 0) day = 0;
+    else if (!ParseDate(t->constant.str(), settings_.date_format, &day))
+      return ErrAt(at, "invalid date '" + std::string(t->constant.str()) + "' for the date format " + settings_.date_format);
     t = MakeConst(Value::Date(day), {Kind::kDate, 10, 0});
     return Status::Ok();
   };
@@ -389,7 +399,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
         case AstExpr::Lit::kTrue: return MakeConst(Value::Bool(true), {Kind::kBool, 1, 0});
         case AstExpr::Lit::kFalse: return MakeConst(Value::Bool(false), {Kind::kBool, 1, 0});
         case AstExpr::Lit::kString:
-          return MakeConst(Value::Text(a.text), {Kind::kText, static_cast<int>(Utf8Length(a.text)), 0});
+          return MakeConst(Value::Text(res_->arena.Copy(a.text)), {Kind::kText, static_cast<int>(Utf8Length(a.text)), 0});
         case AstExpr::Lit::kNumber: {
           const std::string& t = a.text;
           if (t.find_first_of("eE") != std::string::npos) {
@@ -426,6 +436,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
       e->args.push_back(std::move(x));
       if (e->args[0]->IsConst() && e->op == Op::kNeg) {
         ExecContext ctx;
+        ctx.arena = &res_->arena;
         Value t;
         Value v = Eval(*e, Row(), ctx, t);
         return MakeConst(v, e->type);
@@ -490,6 +501,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
       e->args.push_back(std::move(y));
       if (e->op != Op::kAnd && e->op != Op::kOr && e->args[0]->IsConst() && e->args[1]->IsConst()) {
         ExecContext ctx;
+        ctx.arena = &res_->arena;
         Value t;
         Value v = Eval(*e, Row(), ctx, t);
         if (ctx.ok()) return MakeConst(v, e->type);
@@ -601,6 +613,7 @@ Result<ExprPtr> Planner::Bind(const AstExpr& a, Scope& scope, AggContext* agg) {
       e->args.push_back(std::move(x));
       if (is_const) {
         ExecContext ctx;
+        ctx.arena = &res_->arena;
         Value tmp;
         Value v = Eval(*e, Row(), ctx, tmp);
         if (!ctx.ok()) return ErrAt(a, ctx.status.message());
@@ -732,6 +745,7 @@ Status Planner::BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::uniqu
       return t.status();
     }
     rel->table = *t;
+    res_->tables.push_back(rel->table);
     rel->alias = Upper(f.alias.empty() ? f.table : f.alias);
     for (const FieldDesc& fd : rel->table->fields()) rel->cols.push_back({Upper(fd.name), fd.name, FieldType(fd)});
     rel->used.assign(rel->cols.size(), false);
@@ -757,12 +771,13 @@ namespace {
 // Pads an ASCII constant to a field's width; false when it cannot match the raw form exactly.
 bool PaddedText(const Value& c, int width, std::string* out) {
   if (c.kind != Kind::kText) return false;
-  if (static_cast<int>(c.s.size()) > width) return false;
-  if (!c.s.empty() && c.s.back() == ' ') return false;
-  for (unsigned char ch : c.s)
+  std::string_view t = c.str();
+  if (static_cast<int>(t.size()) > width) return false;
+  if (!t.empty() && t.back() == ' ') return false;
+  for (unsigned char ch : t)
     if (ch >= 0x80 || ch == 0) return false;
-  *out = c.s;
-  out->append(static_cast<size_t>(width) - c.s.size(), ' ');
+  out->assign(t);
+  out->append(static_cast<size_t>(width) - t.size(), ' ');
   return true;
 }
 
@@ -777,11 +792,11 @@ bool DateBytes(const Value& c, std::string* out) {
 }
 
 // Turns `field op constant` on a non-nullable C or D field into a raw-byte test.
-bool ToRaw(const Expr& e, const TableSource& t, RawPredicate* r) {
+bool ToRaw(const Expr& e, const TableSource& t, const std::vector<int>& slot_fields, RawPredicate* r) {
   const auto& fields = t.fields();
   auto field_of = [&](const Expr& x) -> const FieldDesc* {
-    if (x.op != Op::kColumn || x.index < 0 || x.index >= static_cast<int>(fields.size())) return nullptr;
-    const FieldDesc& f = fields[static_cast<size_t>(x.index)];
+    if (x.op != Op::kColumn || x.index < 0 || x.index >= static_cast<int>(slot_fields.size())) return nullptr;
+    const FieldDesc& f = fields[static_cast<size_t>(slot_fields[static_cast<size_t>(x.index)])];
     if (f.null_bit >= 0) return nullptr;
     if (f.type != 'C' && f.type != 'D') return nullptr;
     return &f;
@@ -841,7 +856,7 @@ void Planner::PushToScan(Unit& u, std::vector<ExprPtr> filters) {
     std::vector<ExprPtr> rest;
     for (auto& f : filters) {
       RawPredicate r;
-      if (ToRaw(*f, *u.table, &r)) u.scan->raw.push_back(std::move(r));
+      if (ToRaw(*f, *u.table, u.scan->slot_fields(), &r)) u.scan->raw.push_back(std::move(r));
       else rest.push_back(std::move(f));
     }
     if (!rest.empty()) u.scan->filter = AndOf(std::move(rest));
@@ -1135,11 +1150,49 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     }
   }
 
-  // Operators for the units, now that every used column is known.
+  // Now that every used column is known, rows carry only those: the block's layout is compacted and
+  // every expression bound over it renumbered. Not when a subquery inside reads this row by position.
+  if (!scope.read_by_inner && !units.empty()) {
+    std::vector<int> map(static_cast<size_t>(scope.width), -1);
+    int pos = 0;
+    for (auto& u : units) {
+      Rel* r = u.rel;
+      int start = pos;
+      for (size_t c = 0; c < r->cols.size(); ++c) {
+        if (r->table && !r->used[c]) continue;
+        map[static_cast<size_t>(r->offset + static_cast<int>(c))] = pos++;
+        if (r->table) r->slot_fields.push_back(static_cast<int>(c));
+      }
+      u.offset = start;
+      u.width = pos - start;
+    }
+    auto renumber = [&](Expr& e) { RenumberColumns(e, map); };
+    for (auto& w : where) renumber(*w);
+    for (auto& u : units)
+      for (auto& c : u.on_bound) renumber(*c);
+    if (grouped) {
+      for (auto& k : keys) renumber(*k);
+      for (auto& a : aggs)
+        if (a.arg) renumber(*a.arg);
+    } else {
+      for (auto& e : out_exprs) renumber(*e);
+    }
+    scope.width = pos;
+  }
+  for (auto& u : units) {
+    if (u.rel->table && u.rel->slot_fields.empty() && (scope.read_by_inner || u.width != 0)) {
+      for (size_t c = 0; c < u.rel->cols.size(); ++c) u.rel->slot_fields.push_back(static_cast<int>(c));
+    }
+  }
+  // Operators for the units.
   for (auto& u : units) {
     if (u.rel->table) {
       const CodePage* cp = u.rel->table->code_page() ? &CodePage::Get(u.rel->table->code_page()) : default_cp_;
-      auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->used, settings_.show_deleted, cp);
+      std::vector<int> decode;
+      for (size_t slot = 0; slot < u.rel->slot_fields.size(); ++slot)
+        if (u.rel->used[static_cast<size_t>(u.rel->slot_fields[slot])]) decode.push_back(static_cast<int>(slot));
+      auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->slot_fields, std::move(decode),
+                                           settings_.show_deleted, cp);
       u.scan = scan.get();
       u.table = u.rel->table.get();
       u.op = std::move(scan);
@@ -1257,8 +1310,9 @@ Result<PlannedQuery> Planner::Query(const AstQuery& q, Scope* parent) {
 
 }  // namespace
 
-Result<PlannedQuery> PlanStatement(const AstQuery& q, Catalog& catalog, const Settings& settings) {
-  Planner p(catalog, settings);
+Result<PlannedQuery> PlanStatement(const AstQuery& q, Catalog& catalog, const Settings& settings,
+                                   StatementResources* resources) {
+  Planner p(catalog, settings, resources);
   return p.Query(q, nullptr);
 }
 

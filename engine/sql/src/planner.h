@@ -10,11 +10,18 @@
 
 namespace pendrel::sql {
 
+// What the rows of a statement point into: the text arena and the mapped tables. Results keep it.
+struct StatementResources {
+  Arena arena;
+  std::vector<std::shared_ptr<TableSource>> tables;
+};
+
 struct PlannedQuery {
   OperatorPtr root;
   std::vector<ColumnInfo> columns;
 };
 
-Result<PlannedQuery> PlanStatement(const AstQuery& q, Catalog& catalog, const Settings& settings);
+Result<PlannedQuery> PlanStatement(const AstQuery& q, Catalog& catalog, const Settings& settings,
+                                   StatementResources* resources);
 
 }  // namespace pendrel::sql

@@ -22,6 +22,15 @@ std::string_view KindName(Kind k) {
   return "?";
 }
 
+void Arena::Grow(size_t n) {
+  size_t size = n > (64u << 10) ? n : (64u << 10);
+  if (total_ > (1u << 20) && size < (1u << 20)) size = 1u << 20;
+  blocks_.push_back(std::make_unique<char[]>(size));
+  cur_ = blocks_.back().get();
+  left_ = size;
+  total_ += size;
+}
+
 int64_t Pow10(int n) {
   static const int64_t k[] = {1LL,
                               10LL,
@@ -92,7 +101,7 @@ int Compare(const Value& a, const Value& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
   }
   if (a.kind == Kind::kText && b.kind == Kind::kText) {
-    int c = a.s.compare(b.s);
+    int c = a.str().compare(b.str());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
   if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
@@ -104,7 +113,7 @@ void EncodeKey(const Value& v, std::string* out) {
   switch (v.kind) {
     case Kind::kNull: return;
     case Kind::kText:
-      out->append(v.s);
+      out->append(v.p, v.len);
       out->push_back('\0');  // text holds no NUL, so this ends it unambiguously
       return;
     case Kind::kDecimal: {
@@ -183,7 +192,7 @@ std::string ToDisplay(const Value& v) {
       std::snprintf(buf, sizeof buf, "%.10g", v.d);
       return buf;
     }
-    case Kind::kText: return v.s;
+    case Kind::kText: return std::string(v.str());
     case Kind::kDate: {
       if (v.i == 0) return "";
       int y, m, d;

@@ -77,7 +77,7 @@ PD_API int pd_sql_row_count(const pd_sql_result* result, int64_t* count);
 
 typedef struct pd_sql_value {
   int type;         /* PD_SQL_* */
-  const char* text; /* PD_SQL_TEXT: UTF-8, NUL-terminated, valid while the result lives */
+  const char* text; /* PD_SQL_TEXT: text_len bytes of UTF-8 (not NUL-terminated), valid while the result lives */
   size_t text_len;
   int64_t number;
   int scale;

@@ -48,10 +48,12 @@ class TextCodec {
 
  private:
   void Close();
+  bool OpenConverters();
   std::string codepage_;
   void* to_utf8_ = nullptr;    // iconv_t
   void* from_utf8_ = nullptr;  // iconv_t
   bool utf8_ = false;          // the table itself is UTF-8: no conversion
+  bool failed_ = false;        // iconv refused the code page: bytes pass through
 };
 
 // True when every byte is 7-bit ASCII (converts to itself in every supported code page).

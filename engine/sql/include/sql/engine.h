@@ -44,7 +44,7 @@ class ResultSet {
  public:
   const std::vector<ColumnInfo>& columns() const { return columns_; }
   int64_t row_count() const { return static_cast<int64_t>(rows_.size()); }
-  // Row i, 0-based; i must be below row_count().
+  // Row i, 0-based; i must be below row_count(). Text values stay valid while the ResultSet lives.
   const Row& row(int64_t i) const { return rows_[static_cast<size_t>(i)]; }
   // Copies up to n rows starting at `first` into out; returns how many (0 past the end).
   int64_t Fetch(int64_t first, int64_t n, std::vector<Row>* out) const;
@@ -53,6 +53,7 @@ class ResultSet {
   friend class Connection;
   std::vector<ColumnInfo> columns_;
   std::vector<Row> rows_;
+  std::shared_ptr<void> keep_;  // the arena and mapped tables that text values point into
 };
 
 class Connection {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,22 +23,32 @@ struct SqlType {
   int scale = 0;  // decimals of an exact decimal or a double's display decimals
 };
 
+// Text values do not own their bytes: they point into a table's mapped file or into an Arena of the
+// statement, both of which live as long as the statement's results. Values are therefore trivially
+// copyable, 16 bytes each.
 struct Value {
   Kind kind = Kind::kNull;
   uint8_t scale = 0;  // kDecimal only
+  uint32_t len = 0;   // kText: bytes at p
   union {
-    int64_t i = 0;  // kDecimal (scaled), kBool (0/1), kDate (day number, 0 = empty)
-    double d;       // kDouble
+    int64_t i = 0;    // kDecimal (scaled), kBool (0/1), kDate (day number, 0 = empty)
+    double d;         // kDouble
+    const char* p;    // kText
   };
-  std::string s;  // kText
 
   bool is_null() const { return kind == Kind::kNull; }
+  std::string_view str() const { return kind == Kind::kText ? std::string_view(p, len) : std::string_view(); }
   void SetNull() { kind = Kind::kNull; }
   void SetBool(bool b) { kind = Kind::kBool; i = b ? 1 : 0; }
   void SetDecimal(int64_t v, int sc) { kind = Kind::kDecimal; i = v; scale = static_cast<uint8_t>(sc); }
   void SetDouble(double v) { kind = Kind::kDouble; d = v; }
   void SetDate(int64_t day) { kind = Kind::kDate; i = day; }
-  void SetText(std::string_view t) { kind = Kind::kText; s.assign(t.data(), t.size()); }
+  // Points at t, which must outlive the value (a literal, a mapped file, an arena).
+  void SetText(std::string_view t) {
+    kind = Kind::kText;
+    p = t.data();
+    len = static_cast<uint32_t>(t.size());
+  }
 
   static Value Null() { return {}; }
   static Value Bool(bool b) { Value v; v.SetBool(b); return v; }
@@ -45,6 +56,37 @@ struct Value {
   static Value Double(double x) { Value v; v.SetDouble(x); return v; }
   static Value Date(int64_t day) { Value v; v.SetDate(day); return v; }
   static Value Text(std::string_view t) { Value v; v.SetText(t); return v; }
+};
+
+// Bump allocator for the bytes of text values; never frees before it is destroyed.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  // Room for n bytes; call Commit with the bytes used before the next Reserve.
+  char* Reserve(size_t n) {
+    if (n > left_) Grow(n);
+    return cur_;
+  }
+  std::string_view Commit(size_t used) {
+    std::string_view r(cur_, used);
+    cur_ += used;
+    left_ -= used;
+    return r;
+  }
+  std::string_view Copy(std::string_view s) {
+    char* d = Reserve(s.size());
+    for (size_t k = 0; k < s.size(); ++k) d[k] = s[k];
+    return Commit(s.size());
+  }
+  size_t bytes() const { return total_; }
+
+ private:
+  void Grow(size_t n);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* cur_ = nullptr;
+  size_t left_ = 0, total_ = 0;
 };
 
 using Row = std::vector<Value>;

@@ -7,7 +7,7 @@ DistinctOp::DistinctOp(OperatorPtr child, int key_width) : child_(std::move(chil
 }
 
 Status DistinctOp::Open(ExecContext& ctx) {
-  seen_.clear();
+  seen_.Clear();
   return child_->Open(ctx);
 }
 
@@ -15,7 +15,9 @@ bool DistinctOp::Next(ExecContext& ctx, Row& out) {
   while (child_->Next(ctx, out)) {
     key_.clear();
     for (int i = 0; i < key_width_; ++i) EncodeKey(out[static_cast<size_t>(i)], &key_);
-    if (seen_.emplace(key_, true).second) return true;
+    bool inserted;
+    seen_.FindOrInsert(key_, &inserted);
+    if (inserted) return true;
   }
   return false;
 }

@@ -14,40 +14,38 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   states_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
-  std::unordered_map<std::string, uint32_t> groups;
+  GroupTable groups;
   Row in(static_cast<size_t>(child_->width));
-  std::string key, dkey;
+  std::string dkey;
+  const size_t na = aggs_.size();
   auto new_group = [&]() {
-    std::vector<State> st(aggs_.size());
-    for (size_t a = 0; a < aggs_.size(); ++a)
-      if (aggs_[a].distinct) st[a].seen = std::make_unique<std::unordered_map<std::string, bool>>();
-    states_.push_back(std::move(st));
+    size_t base = states_.size();
+    states_.resize(base + na);
+    for (size_t a = 0; a < na; ++a)
+      if (aggs_[a].distinct) states_[base + a].seen = std::make_unique<KeyTable>();
   };
   if (keys_.empty()) {
     group_keys_.emplace_back();
     new_group();
   }
+  std::vector<Value> scratch(keys_.size());
+  std::vector<const Value*> kv(keys_.size());
   while (child_->Next(ctx, in)) {
     if (ctx.Cancelled()) break;
-    uint32_t g = 0;
+    size_t g = 0;
     if (!keys_.empty()) {
-      key.clear();
-      Row kv(keys_.size());
-      for (size_t k = 0; k < keys_.size(); ++k) {
-        Value t;
-        const Value& v = Eval(*keys_[k], in, ctx, t);
-        EncodeKey(v, &key);
-        kv[k] = v;
-      }
-      auto [it, inserted] = groups.try_emplace(key, static_cast<uint32_t>(group_keys_.size()));
+      for (size_t k = 0; k < keys_.size(); ++k) kv[k] = &Eval(*keys_[k], in, ctx, scratch[k]);
+      bool inserted;
+      g = groups.FindOrInsert(kv.data(), kv.size(), group_keys_, &inserted);
       if (inserted) {
-        group_keys_.push_back(std::move(kv));
+        Row row(keys_.size());
+        for (size_t k = 0; k < keys_.size(); ++k) row[k] = *kv[k];
+        group_keys_.push_back(std::move(row));
         new_group();
       }
-      g = it->second;
     }
-    auto& st = states_[g];
-    for (size_t a = 0; a < aggs_.size(); ++a) {
+    State* st = na ? states_.data() + g * na : nullptr;
+    for (size_t a = 0; a < na; ++a) {
       const AggSpec& spec = aggs_[a];
       State& s = st[a];
       if (spec.fn == AggFn::kCountStar) {
@@ -60,7 +58,9 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
       if (spec.distinct) {
         dkey.clear();
         EncodeKey(v, &dkey);
-        if (!s.seen->emplace(dkey, true).second) continue;
+        bool inserted;
+        s.seen->FindOrInsert(dkey, &inserted);
+        if (!inserted) continue;
       }
       ++s.count;
       switch (spec.fn) {
@@ -70,8 +70,9 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
             int64_t x = v.i;
             if (v.scale != spec.arg->type.scale) Rescale(v.i, v.scale, spec.arg->type.scale, &x);
             s.sum += x;
+          } else {
+            s.dsum += AsDouble(v);
           }
-          s.dsum += AsDouble(v);
           break;
         case AggFn::kMin:
           if (s.count == 1 || Compare(v, s.best) < 0) s.best = v;
@@ -93,7 +94,7 @@ bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
   for (size_t k = 0; k < keys_.size(); ++k) out[k] = std::move(group_keys_[g][k]);
   for (size_t a = 0; a < aggs_.size(); ++a) {
     const AggSpec& spec = aggs_[a];
-    State& s = states_[g][a];
+    State& s = states_[g * aggs_.size() + a];
     Value& v = out[keys_.size() + a];
     switch (spec.fn) {
       case AggFn::kCount:

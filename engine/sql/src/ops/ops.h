@@ -8,6 +8,7 @@
 
 #include "../expr.h"
 #include "../operator.h"
+#include "key_table.h"
 
 namespace pendrel::sql {
 
@@ -50,9 +51,10 @@ class ProjectOp final : public Operator {
 
 enum class JoinKind { kInner, kLeft, kRight, kCross };
 
-// Equi-join: the right input is read into a hash table keyed by the right keys; left rows probe it.
-// LEFT keeps unmatched left rows, RIGHT emits unmatched right rows at the end. `residual` is tested on
-// the joined row.
+// Equi-join through a hash table on one input, probed by the other. The right input is hashed unless
+// it is a large table and the left input turned out smaller, in which case the left rows (already read)
+// are hashed and the right rows stream past them. LEFT keeps unmatched left rows, RIGHT unmatched right
+// rows; `residual` is tested on the joined row. Output rows are always left columns, then right ones.
 class HashJoinOp final : public Operator {
  public:
   HashJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, std::vector<ExprPtr> left_keys,
@@ -62,17 +64,26 @@ class HashJoinOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
  private:
-  bool EmitJoined(ExecContext& ctx, const Row& r, Row& out);
+  bool Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out);
+  bool NextProbeRow(ExecContext& ctx);  // also finds its chain
+  class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
+  std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
   JoinKind kind_;
   std::vector<ExprPtr> lkeys_, rkeys_;
   ExprPtr residual_;
+  bool build_left_ = false;      // which side is hashed this run
+  bool keep_probe_ = false;      // emit unmatched probe rows padded with NULLs
+  bool keep_build_ = false;      // emit unmatched build rows at the end
   std::vector<Row> build_;
+  std::vector<Row> left_rows_;   // left input held while the right side is hashed
+  size_t left_pos_ = 0;
+  std::vector<uint32_t> heads_;  // per distinct key: last build row with it
   std::vector<uint32_t> next_;
   std::vector<bool> matched_;
-  std::unordered_map<std::string, uint32_t> heads_;
+  KeyTable keys_;
   Row probe_;
-  bool have_probe_ = false, probe_matched_ = false, left_done_ = false;
+  bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
   std::string key_;
@@ -121,13 +132,13 @@ class HashAggregateOp final : public Operator {
     double dsum = 0;
     int64_t count = 0;
     Value best;
-    std::unique_ptr<std::unordered_map<std::string, bool>> seen;
+    std::unique_ptr<KeyTable> seen;  // DISTINCT aggregates
   };
   OperatorPtr child_;
   std::vector<ExprPtr> keys_;
   std::vector<AggSpec> aggs_;
   std::vector<Row> group_keys_;
-  std::vector<std::vector<State>> states_;
+  std::vector<State> states_;  // groups x aggregates, row-major
   size_t pos_ = 0;
 };
 
@@ -135,6 +146,8 @@ struct SortKey {
   int index;  // column of the input row
   bool desc;
 };
+
+void AppendSortKey(const Value& v, std::string* out);
 
 // In-memory sort of the whole input (stable); NULLs and the empty date sort first.
 class SortOp final : public Operator {
@@ -161,7 +174,7 @@ class DistinctOp final : public Operator {
  private:
   OperatorPtr child_;
   int key_width_;
-  std::unordered_map<std::string, bool> seen_;
+  KeyTable seen_;
   std::string key_;
 };
 

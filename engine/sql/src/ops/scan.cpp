@@ -6,12 +6,15 @@
 
 namespace pendrel::sql {
 
-ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<bool> used, bool show_deleted,
-               const CodePage* cp)
-    : table_(std::move(table)), alias_(std::move(alias)), show_deleted_(show_deleted), cp_(cp) {
-  width = static_cast<int>(table_->fields().size());
-  for (size_t i = 0; i < used.size(); ++i)
-    if (used[i]) decode_.push_back(static_cast<int>(i));
+ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields,
+               std::vector<int> decode, bool show_deleted, const CodePage* cp)
+    : table_(std::move(table)),
+      alias_(std::move(alias)),
+      slot_fields_(std::move(slot_fields)),
+      decode_(std::move(decode)),
+      show_deleted_(show_deleted),
+      cp_(cp) {
+  width = static_cast<int>(slot_fields_.size());
 }
 
 Status ScanOp::Open(ExecContext&) {
@@ -19,13 +22,10 @@ Status ScanOp::Open(ExecContext&) {
   return Status::Ok();
 }
 
-bool ScanOp::Next(ExecContext& ctx, Row& out) {
+const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
   const int64_t n = table_->record_count();
-  const auto& fields = table_->fields();
-  const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
-  if (static_cast<int>(out.size()) < width) out.resize(static_cast<size_t>(width));
   while (pos_ < n) {
-    if (ctx.Cancelled()) return false;
+    if (ctx.Cancelled()) return nullptr;
     const uint8_t* rec = table_->record(pos_++);
     if (!show_deleted_ && rec[0] == '*') continue;
     bool pass = true;
@@ -49,19 +49,32 @@ bool ScanOp::Next(ExecContext& ctx, Row& out) {
       }
       if (!pass) break;
     }
-    if (!pass) continue;
-    for (int i : decode_) {
-      const FieldDesc& f = fields[static_cast<size_t>(i)];
-      Value& v = out[static_cast<size_t>(i)];
-      if (f.null_bit >= 0 && null_len > 0) {
-        int byte = f.null_bit / 8;
-        if (byte < null_len && (rec[null_off + byte] >> (f.null_bit % 8)) & 1) {
-          v.SetNull();
-          continue;
-        }
+    if (pass) return rec;
+  }
+  return nullptr;
+}
+
+void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, ExecContext& ctx, Row& out) const {
+  const auto& fields = table_->fields();
+  const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
+  for (int slot : which) {
+    const FieldDesc& f = fields[static_cast<size_t>(slot_fields_[static_cast<size_t>(slot)])];
+    Value& v = out[static_cast<size_t>(slot)];
+    if (f.null_bit >= 0 && null_len > 0) {
+      int byte = f.null_bit / 8;
+      if (byte < null_len && (rec[null_off + byte] >> (f.null_bit % 8)) & 1) {
+        v.SetNull();
+        continue;
       }
-      DecodeField(f, rec, *cp_, &v);
     }
+    DecodeField(f, rec, *cp_, ctx.arena, &v);
+  }
+}
+
+bool ScanOp::Next(ExecContext& ctx, Row& out) {
+  if (static_cast<int>(out.size()) < width) out.resize(static_cast<size_t>(width));
+  while (const uint8_t* rec = NextRecord(ctx)) {
+    DecodeFields(rec, decode_, ctx, out);
     if (filter) {
       Value t;
       if (!IsTrue(Eval(*filter, out, ctx, t))) {
@@ -77,7 +90,7 @@ bool ScanOp::Next(ExecContext& ctx, Row& out) {
 std::string ScanOp::Describe() const {
   std::string s = "Scan " + table_->name();
   if (!alias_.empty() && alias_ != table_->name()) s += " AS " + alias_;
-  s += " (decode " + std::to_string(decode_.size()) + " of " + std::to_string(width) + " fields";
+  s += " (decode " + std::to_string(decode_.size()) + " of " + std::to_string(table_->fields().size()) + " fields";
   if (show_deleted_) s += ", deleted rows shown";
   s += ")";
   for (const auto& r : raw) s += " raw[" + r.text + "]";

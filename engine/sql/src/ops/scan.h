@@ -24,11 +24,22 @@ struct RawPredicate {
 
 class ScanOp final : public Operator {
  public:
-  ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<bool> used, bool show_deleted,
-         const CodePage* cp);
+  // The output row has one slot per entry of slot_fields (a field index); only the slots listed in
+  // decode are decoded.
+  ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields, std::vector<int> decode,
+         bool show_deleted, const CodePage* cp);
   Status Open(ExecContext& ctx) override;
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
+  int64_t MaxRows() const override { return table_->record_count(); }
+
+  // For a consumer that decodes lazily (a hash join probing this table): the next record that is
+  // visible and passes the raw tests, undecoded; null at the end. Only valid without `filter`.
+  const uint8_t* NextRecord(ExecContext& ctx);
+  // Decodes the given slots of rec into out (which has width values).
+  void DecodeFields(const uint8_t* rec, const std::vector<int>& slots, ExecContext& ctx, Row& out) const;
+  const std::vector<int>& decoded_fields() const { return decode_; }  // slots
+  const std::vector<int>& slot_fields() const { return slot_fields_; }
 
   std::vector<RawPredicate> raw;
   ExprPtr filter;  // over this table's row layout; may be null
@@ -36,7 +47,8 @@ class ScanOp final : public Operator {
  private:
   std::shared_ptr<TableSource> table_;
   std::string alias_;
-  std::vector<int> decode_;  // field indexes to decode
+  std::vector<int> slot_fields_;
+  std::vector<int> decode_;  // slots to decode
   bool show_deleted_;
   const CodePage* cp_;
   int64_t pos_ = 0;

@@ -1,8 +1,49 @@
 #include <algorithm>
+#include <cstring>
 
 #include "ops.h"
 
 namespace pendrel::sql {
+
+namespace {
+
+void PutBigEndian(uint64_t v, int bytes, std::string* out) {
+  for (int b = bytes - 1; b >= 0; --b) out->push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+}
+
+}  // namespace
+
+// Order-preserving bytes of a value: NULL first, then the value. Text ends with a NUL byte, which no
+// text holds, so a shorter prefix sorts first.
+void AppendSortKey(const Value& v, std::string* out) {
+  if (v.is_null()) {
+    out->push_back('\0');
+    return;
+  }
+  out->push_back('\1');
+  switch (v.kind) {
+    case Kind::kText:
+      out->append(v.p, v.len);
+      out->push_back('\0');
+      return;
+    case Kind::kDecimal: {
+      __int128 x = static_cast<__int128>(v.i) * Pow10(18 - v.scale);
+      unsigned __int128 u = static_cast<unsigned __int128>(x) ^ (static_cast<unsigned __int128>(1) << 127);
+      PutBigEndian(static_cast<uint64_t>(u >> 64), 8, out);
+      PutBigEndian(static_cast<uint64_t>(u), 8, out);
+      return;
+    }
+    case Kind::kDouble: {
+      uint64_t bits;
+      double d = v.d == 0 ? 0.0 : v.d;
+      std::memcpy(&bits, &d, sizeof bits);
+      bits = (bits >> 63) ? ~bits : bits ^ (1ULL << 63);
+      PutBigEndian(bits, 8, out);
+      return;
+    }
+    default: PutBigEndian(static_cast<uint64_t>(v.i) ^ (1ULL << 63), 8, out); return;
+  }
+}
 
 SortOp::SortOp(OperatorPtr child, std::vector<SortKey> keys) : child_(std::move(child)), keys_(std::move(keys)) {
   width = child_->width;
@@ -18,18 +59,46 @@ Status SortOp::Open(ExecContext& ctx) {
     r.assign(static_cast<size_t>(child_->width), Value());
   }
   if (!ctx.ok()) return ctx.status;
-  auto less = [this](const Row& a, const Row& b) {
+  // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
+  // ordered by (key, input position), which keeps the sort stable.
+  const size_t n = rows_.size();
+  std::string buf;
+  std::vector<uint32_t> off(n + 1, 0);
+  for (size_t r = 0; r < n; ++r) {
     for (const SortKey& k : keys_) {
-      const Value& x = a[static_cast<size_t>(k.index)];
-      const Value& y = b[static_cast<size_t>(k.index)];
-      int c;
-      if (x.is_null() || y.is_null()) c = x.is_null() == y.is_null() ? 0 : (x.is_null() ? -1 : 1);
-      else c = Compare(x, y);
-      if (c != 0) return k.desc ? c > 0 : c < 0;
+      size_t start = buf.size();
+      AppendSortKey(rows_[r][static_cast<size_t>(k.index)], &buf);
+      if (k.desc)
+        for (size_t b = start; b < buf.size(); ++b) buf[b] = static_cast<char>(~static_cast<unsigned char>(buf[b]));
     }
-    return false;
+    off[r + 1] = static_cast<uint32_t>(buf.size());
+  }
+  struct Item {
+    uint64_t prefix;
+    uint32_t idx;
   };
-  std::stable_sort(rows_.begin(), rows_.end(), less);
+  std::vector<Item> items(n);
+  for (size_t r = 0; r < n; ++r) {
+    uint64_t p = 0;
+    size_t len = off[r + 1] - off[r];
+    for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < len ? static_cast<unsigned char>(buf[off[r] + b]) : 0);
+    items[r] = {p, static_cast<uint32_t>(r)};
+  }
+  const char* base = buf.data();
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    size_t la = off[a.idx + 1] - off[a.idx], lb = off[b.idx + 1] - off[b.idx];
+    if (la > 8 || lb > 8) {
+      int c = std::memcmp(base + off[a.idx], base + off[b.idx], std::min(la, lb));
+      if (c != 0) return c < 0;
+      if (la != lb) return la < lb;
+    }
+    return a.idx < b.idx;
+  });
+  std::vector<Row> sorted;
+  sorted.reserve(n);
+  for (const Item& it : items) sorted.push_back(std::move(rows_[it.idx]));
+  rows_ = std::move(sorted);
   return Status::Ok();
 }
 

@@ -1,0 +1,136 @@
+// The speed test's default SQL text at scale 1 and 4: our engine over the DBF files (connect to last
+// row, files read afresh every run) against SQLite over the same rows, already loaded, with an index on
+// every join key. Under PENDREL_BENCH_SMOKE the scales shrink a hundredfold.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "gendata/gendata.h"
+#include "gendata/workload.h"
+#include "sql/engine.h"
+
+namespace fs = std::filesystem;
+using namespace pendrel;
+
+namespace {
+
+constexpr uint64_t kSeed = 20170101;
+
+double ScaleOf(int64_t arg) { return std::getenv("PENDREL_BENCH_SMOKE") ? static_cast<double>(arg) * 0.01 : static_cast<double>(arg); }
+
+struct Data {
+  fs::path dir;
+  sqlite3* db = nullptr;
+};
+
+void LoadSqlite(const std::vector<gendata::TableData>& tables, sqlite3* db) {
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (const auto& t : tables) {
+    std::string ddl = "CREATE TABLE " + t.name + " (", ins = "INSERT INTO " + t.name + " VALUES (";
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+      const auto& f = t.fields[i];
+      const char* type = f.type == 'C' || f.type == 'D' || f.type == 'L' ? "TEXT" : f.decimals > 0 ? "REAL" : "INTEGER";
+      ddl += (i ? ", " : "") + f.name + " " + type;
+      ins += i ? ", ?" : "?";
+    }
+    sqlite3_exec(db, (ddl + ")").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (ins + ")").c_str(), -1, &st, nullptr);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+      if (t.deleted[r]) continue;
+      for (size_t i = 0; i < t.fields.size(); ++i) {
+        const auto& f = t.fields[i];
+        const auto& v = t.rows[r][i];
+        int col = static_cast<int>(i + 1);
+        if (!v) sqlite3_bind_null(st, col);
+        else if (f.type == 'C' || f.type == 'D' || f.type == 'L') sqlite3_bind_text(st, col, v->c_str(), -1, SQLITE_TRANSIENT);
+        else if (f.decimals > 0) sqlite3_bind_double(st, col, v->empty() ? 0 : std::stod(*v));
+        else sqlite3_bind_int64(st, col, v->empty() ? 0 : std::stoll(*v));
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+  }
+  const char* const kIndexes[] = {
+      "CREATE INDEX sinf_k ON sinf(codigo_nf, serie_nf)",     "CREATE INDEX sinf_nat ON sinf(natoper_nf)",
+      "CREATE INDEX sipronfs_k ON sipronfs(codigo_nf, serie_nf)", "CREATE INDEX sipronfs_item ON sipronfs(codigo_nfp)",
+      "CREATE INDEX item_k ON item(coditem)",                 "CREATE INDEX tipomov_k ON tipomov(codigo_tm)",
+      "CREATE INDEX ecfmovim_k ON ecfmovim(cupom, impressora)", "CREATE INDEX siproecf_k ON siproecf(cupom_pro, cod_imp)",
+      "CREATE INDEX siproecf_item ON siproecf(codpro_pro)",   "CREATE INDEX sdadecf_k ON sdadecf(tp_mov)",
+      "CREATE INDEX sincm_k ON SINCM(codigo_ncm)",            "ANALYZE"};
+  for (const char* ix : kIndexes) sqlite3_exec(db, ix, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+Data& DataFor(int64_t arg) {
+  static std::map<int64_t, Data> cache;
+  auto it = cache.find(arg);
+  if (it != cache.end()) return it->second;
+  Data d;
+  d.dir = fs::temp_directory_path() / ("pendrel_bench_sql_" + std::to_string(::getpid()) + "_" + std::to_string(arg));
+  fs::remove_all(d.dir);
+  auto tables = gendata::GenerateSample(ScaleOf(arg), kSeed);
+  for (const auto& t : tables) {
+    auto st = gendata::WriteDbf(t, d.dir.string());
+    if (!st.ok()) std::abort();
+  }
+  sqlite3_open(":memory:", &d.db);
+  LoadSqlite(tables, d.db);
+  return cache.emplace(arg, d).first->second;
+}
+
+std::string SqliteText() {
+  std::string s = gendata::kWorkloadSql;
+  for (auto [from, to] : {std::pair<std::string, std::string>{"'01/01/2017'", "'2017-01-01'"}, {"'31/12/2017'", "'2017-12-31'"}})
+    for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, from.size(), to);
+  return s;
+}
+
+void workload_engine(benchmark::State& state) {
+  Data& d = DataFor(state.range(0));
+  int64_t rows = 0;
+  for (auto _ : state) {
+    auto conn = sql::Connection::Open(d.dir.string(), sql::Settings{});
+    if (!conn.ok()) {
+      state.SkipWithError(conn.status().ToString().c_str());
+      return;
+    }
+    auto rs = (*conn)->Execute(gendata::kWorkloadSql);
+    if (!rs.ok()) {
+      state.SkipWithError(rs.status().ToString().c_str());
+      return;
+    }
+    rows = (*rs)->row_count();
+    if (rows > 0) benchmark::DoNotOptimize(&(*rs)->row(rows - 1));  // first, then last
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void workload_sqlite(benchmark::State& state) {
+  Data& d = DataFor(state.range(0));
+  const std::string text = SqliteText();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d.db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(d.db));
+      return;
+    }
+    rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(st);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+}  // namespace
+
+BENCHMARK(workload_engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(workload_sqlite)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
