@@ -224,30 +224,31 @@ slow:
 }
 
 bool ParseDecimal(std::string_view s, Decimal* out) {
+  const char* p = s.data();
   size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\0')) ++i;
-  while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  // Numbers stand right-aligned: skip the leading blanks a word at a time.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t w; i + 8 <= n && (std::memcpy(&w, p + i, 8), w == kBlanks);) i += 8;
+  while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+  while (n > i && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
   if (i == n) return false;
   bool neg = false;
-  if (s[i] == '-' || s[i] == '+') {
-    neg = s[i] == '-';
+  if (p[i] == '-' || p[i] == '+') {
+    neg = p[i] == '-';
     ++i;
   }
   uint64_t v = 0;
   int sig = 0, scale = 0, digits = 0;
   bool point = false;
   for (; i < n; ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9') {
+    unsigned d = static_cast<unsigned char>(p[i]) - '0';
+    if (d < 10) {
       ++digits;
-      if (point) ++scale;
-      if (v == 0 && c == '0') {
-        if (point && scale > 18) return false;
-        continue;
-      }
+      scale += point;
+      if (v == 0 && d == 0) continue;  // leading zeros are not significant
       if (++sig > 18) return false;
-      v = v * 10 + static_cast<uint64_t>(c - '0');
-    } else if (c == '.' && !point) {
+      v = v * 10 + d;
+    } else if (p[i] == '.' && !point) {
       point = true;
     } else {
       return false;
