@@ -61,6 +61,19 @@ TEST_F(CorridaFirebird, StatementModeInsertsEveryRecordAndTheFinalDeleteEmptiesT
   EXPECT_FALSE(form_->connection1->Connected());
 }
 
+TEST_F(CorridaFirebird, StatementModeReadPhaseSumsTheRowsJustInserted) {
+  // The server turns the even records into "SP" rows, so the read phase's sum shows what it read.
+  Executa(
+      "create trigger em_sp for new_table before insert as begin "
+      "if (mod(new.codigo, 2) = 0) then new.estado = 'SP'; end");
+  Executa("insert into new_table (codigo,estado,total) values (100,'SP',7.5)");
+  form_->radioTipo->SetItemIndex(0);
+  Corre("5");
+  ASSERT_EQ(antes_.size(), 6u);
+  EXPECT_NEAR(form_->SomaPesquisa, 7.5 + 20.04 + 40.08, 1e-9);
+  EXPECT_TRUE(Linhas().empty());
+}
+
 TEST_F(CorridaFirebird, ModeIsReadOnEveryRunAndRunsFollowEachOther) {
   form_->radioTipo->SetItemIndex(0);
   Corre("3");
