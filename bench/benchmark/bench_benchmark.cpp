@@ -9,6 +9,7 @@
 
 #include "cadastro_ads.h"
 #include "cadastro_apollo.h"
+#include "falha.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 
@@ -23,6 +24,18 @@ QTemporaryDir& Pasta() {
 
 enum class Fase { Cadastro, Pesquisa };
 
+// Set when a run failed, so that the program (and its smoke test) fails too.
+bool g_falhou = false;
+
+}  // namespace
+
+void Falha(benchmark::State& state, const QString& why) {
+  g_falhou = true;
+  state.SkipWithError(qPrintable(why));
+}
+
+namespace {
+
 template <class Form>
 void Corrida(benchmark::State& state, Fase fase) {
   SetProgramFileName(Pasta().path() + "/bench_benchmark");
@@ -35,11 +48,11 @@ void Corrida(benchmark::State& state, Fase fase) {
     try {
       form->eConfirmaClick(nullptr);
     } catch (const Exception& e) {
-      state.SkipWithError(qPrintable(e.ClassName() + ": " + e.Message()));
+      Falha(state, e.ClassName() + ": " + e.Message());
       break;
     }
     if (!mensagem.isEmpty()) {
-      state.SkipWithError(qPrintable(mensagem));
+      Falha(state, mensagem);
       break;
     }
     state.SetIterationTime((fase == Fase::Cadastro ? form->CadastroMs : form->PesquisaMs) / 1000.0);
@@ -66,5 +79,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return g_falhou ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cadastro_firebird.h"
+#include "falha.h"
 #include "vcl/forms.h"
 
 #ifndef PENDREL_SOURCE_DIR_DEFAULT
@@ -56,7 +57,7 @@ const QString& Pasta() {
 
 void Corrida(benchmark::State& state, Modo modo, Fase fase) {
   if (Pasta().isEmpty()) {
-    state.SkipWithError("scripts/firebird --database failed");
+    Falha(state, QStringLiteral("scripts/firebird --database failed"));
     return;
   }
   SetProgramFileName(Pasta() + QStringLiteral("bench_benchmark"));
@@ -68,7 +69,7 @@ void Corrida(benchmark::State& state, Modo modo, Fase fase) {
     try {
       form->eConfirmaClick(nullptr);
     } catch (const Exception& e) {
-      state.SkipWithError(qPrintable(e.ClassName() + ": " + e.Message()));
+      Falha(state, e.ClassName() + ": " + e.Message());
       break;
     }
     state.SetIterationTime((fase == Fase::Cadastro ? form->CadastroMs : form->PesquisaMs) / 1000.0);

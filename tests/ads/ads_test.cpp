@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +125,19 @@ TEST_F(AdsTest, ConnectPathIsRefusedWhileConnected) {
   connection_.SetIsConnected(false);
   connection_.SetConnectPath("/tmp/");
   EXPECT_EQ(connection_.ConnectPath(), "/tmp/");
+}
+
+TEST_F(AdsTest, AFolderTypedWithBlanksAroundItIsFound) {
+  CreateTestTable(folder_);
+  connection_.SetConnectPath("  " + folder_ + " ");
+  table_.Open();
+  EXPECT_EQ(connection_.ConnectPath(), "  " + folder_ + " ");
+  TAdsQuery query(nullptr);
+  query.SetAdsConnection(&connection_);
+  query.SetSourceTableType(ttAdsCDX);
+  query.SQL()->SetText("SELECT * FROM teste");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 0);
 }
 
 TEST_F(AdsTest, OnlyTheLocalServerConnects) {
@@ -365,6 +379,46 @@ TEST_F(AdsTest, AQueryThatCannotRunSaysWhy) {
     }
     EXPECT_FALSE(query.Active());
   }
+}
+
+TEST_F(AdsTest, TheSettingsDateFormatReadsTheDatesOfAStatement) {
+  {
+    TApolloTable t(nullptr);
+    ASSERT_TRUE(t.CreateNew(QFile::encodeName(folder_ + "teste"), ttSXFOX, 2));
+    t.CreateField("CODIGO", "N", 6, 0);
+    t.CreateField("DATA", "D", 8, 0);
+    ASSERT_NE(t.CreateExec(), 0);
+  }
+  const QDate days[] = {QDate(2020, 1, 2), QDate(2020, 2, 1), QDate(2021, 12, 31)};
+  const QDate zero(1899, 12, 30);
+  table_.Open();
+  for (int i = 0; i < 3; ++i) {
+    table_.Append();
+    table_.FieldByName("codigo")->SetAsInteger(i + 1);
+    table_.FieldByName("data")->SetAsDateTime(static_cast<double>(zero.daysTo(days[i])) + 0.75);
+    table_.Post();
+  }
+  table_.Close();
+  table_.Open();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(table_.FieldByName("DATA")->AsDateTime(), static_cast<double>(zero.daysTo(days[i])));
+    table_.Next();
+  }
+  table_.Close();
+
+  auto match = [this](const QString& format) {
+    TAdsSettings settings(nullptr);
+    settings.SetDateFormat(format);
+    connection_.Disconnect();
+    TAdsQuery query(nullptr);
+    query.SetAdsConnection(&connection_);
+    query.SetSourceTableType(ttAdsCDX);
+    query.SQL()->SetText("SELECT codigo FROM teste WHERE data = '02/01/2020'");
+    query.Open();
+    return query.RecordCount() == 1 ? query.FieldByName("CODIGO")->AsInteger() : -1;
+  };
+  EXPECT_EQ(match("dd/MM/yyyy"), 1);
+  EXPECT_EQ(match("MM/dd/ccyy"), 2);
 }
 
 TEST(AdsClasses, AreReadFromAStoredForm) {

@@ -309,7 +309,17 @@ TEST_F(ApolloTableTest, AMissingEngineLibraryIsReportedByTheFirstOperation) {
   struct Restore {
     ~Restore() { pendrel::packs::SetEngineLibraryOverride("sde7", ""); }
   } restore;
-  // Creating the component says nothing.
+  // Creating the component, also from a stored form, says nothing.
+  {
+    RegisterClass<TComponent>();
+    TComponent owner(nullptr);
+    EXPECT_NO_THROW(
+        ReadComponent(&owner,
+                      ParseStoredObject("object Owner: TComponent\n  object ibdTabela: TApolloTable\n"
+                                        "    TableName = 'teste'\n  end\nend",
+                                        "form"),
+                      "form"));
+  }
   auto t = std::make_unique<TApolloTable>(nullptr);
   t->SetDatabaseName(folder_ + "/");
   t->SetTableName("teste");
@@ -330,6 +340,8 @@ TEST(ApolloClasses, AreKnownToTheFormReader) {
   object ibdTabela: TApolloTable
     TableName = 'teste'
     OEMTranslate = False
+    FieldDefs = <>
+    IndexDefs = <>
   end
   object ApolloEnv1: TApolloEnv
     ApplyTo = [atLocal, atServer]

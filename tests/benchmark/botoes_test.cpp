@@ -74,8 +74,8 @@ TEST_F(Botoes, EveryPresetKindSetsItsRow) {
   const Row rows[] = {
       {eIncluir, "EINCLUIR", "&Incluir", "Inclui o registro atual.", blGlyphTop, 44, 44, -5, big},
       {eAlterar, "EALTERAR", "&Alterar", "Altera o registro atual.", blGlyphTop, 44, 44, -6, big},
-      {eCancelar, "ECANCELAR", "&Cancelar", "Cancela o registro atual. Abandona as Mudanças", blGlyphTop, 44, 44, -6,
-       big},
+      {eCancelar, "ECANCELAR", "&Cancelar", "Cancela o registro atual. Abandona as Mudanças", blGlyphTop, 44,
+       44, -6, big},
       {eGravar, "EGRAVAR", "&Gravar", grava, blGlyphTop, 44, 44, -6, big},
       {eExcluir, "EEXCLUIR", "&Excluir", "Exclui o registro atual.", blGlyphTop, 44, 44, -4, big},
       {ePrimeiro, "EPRIMEIRO", "P&rimeiro", grava, blGlyphTop, 44, 44, -6, big},
@@ -92,7 +92,8 @@ TEST_F(Botoes, EveryPresetKindSetsItsRow) {
       {eVisualiza, "EVISUALIZA", "&Visualiza", "Visualiza o relatório.", blGlyphTop, 0, 0, std::nullopt, big},
       {ePreview, "EPREVIEW", "&Visualiza", "Visualiza o relatório.", blGlyphLeft, 84, 40, 4, big},
       {eGrafico, "EGRAFICO", "&Grafico", "Visualiza o Grafico.", blGlyphLeft, 84, 40, 4, big},
-      {ePrintSetup, "ECONFIG_IMPRESSORA", nullptr, "Seleciona a Impressora.", blGlyphLeft, 50, 46, std::nullopt, big},
+      {ePrintSetup, "ECONFIG_IMPRESSORA", nullptr, "Seleciona a Impressora.", blGlyphLeft, 50, 46,
+       std::nullopt, big},
       {eCalculadora, "ECALCULADORA", "&Calculadora", "Calculadora", std::nullopt, 0, 0, std::nullopt, big},
       {eCalcFita, "ECALC_FITA", "&Calculadora", "Calculadora", std::nullopt, 0, 0, std::nullopt, big},
       {eCD, "ECD", nullptr, nullptr, std::nullopt, 0, 0, std::nullopt, big},
@@ -139,7 +140,8 @@ TEST_F(Botoes, EdgeCases) {
   const Case cases[] = {
       {"a description's ModalResult and Spacing give way to the kind",
        [] {
-         auto f = ReadButtons("object B: TeBitBtn\nModalResult = 2\nSpacing = -6\nKindPersonalizado = eIncluir\nend\n");
+         auto f = ReadButtons(
+             "object B: TeBitBtn\nModalResult = 2\nSpacing = -6\nKindPersonalizado = eIncluir\nend\n");
          auto* b = static_cast<TeBitBtn*>(f->FindComponent("B"));
          EXPECT_EQ(b->ModalResult(), 0);
          EXPECT_EQ(b->Spacing(), -5);
@@ -147,7 +149,8 @@ TEST_F(Botoes, EdgeCases) {
        }},
       {"eCustom keeps the description's values",
        [] {
-         auto f = ReadButtons("object B: TeBitBtn\nModalResult = 2\nSpacing = -6\nKindPersonalizado = eCustom\nend\n");
+         auto f = ReadButtons(
+             "object B: TeBitBtn\nModalResult = 2\nSpacing = -6\nKindPersonalizado = eCustom\nend\n");
          auto* b = static_cast<TeBitBtn*>(f->FindComponent("B"));
          EXPECT_EQ(b->ModalResult(), 2);
          EXPECT_EQ(b->Spacing(), -6);

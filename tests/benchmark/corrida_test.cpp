@@ -127,9 +127,10 @@ TYPED_TEST(Corrida, FiveRecordsAreWrittenReadAndDeleted) {
   EXPECT_NEAR(this->form_->SomaPesquisa, 60.12, 1e-9);
   EXPECT_TRUE(this->mensagens_.isEmpty()) << qPrintable(this->mensagens_.join('|'));
   EXPECT_EQ(CrashReportCount(), relatorios);
-  for (TCustomEdit* e : {static_cast<TCustomEdit*>(this->form_->eCadastro), static_cast<TCustomEdit*>(this->form_->eSoma),
-                         static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
-                         static_cast<TCustomEdit*>(this->form_->TotMemo), static_cast<TCustomEdit*>(this->form_->mGeral)})
+  for (TCustomEdit* e :
+       {static_cast<TCustomEdit*>(this->form_->eCadastro), static_cast<TCustomEdit*>(this->form_->eSoma),
+        static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
+        static_cast<TCustomEdit*>(this->form_->TotMemo), static_cast<TCustomEdit*>(this->form_->mGeral)})
     EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   this->SemArquivos();
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
@@ -175,11 +176,27 @@ TYPED_TEST(Corrida, UnwritableFolderShowsTheMessageAndTheRunGoesOn) {
   EXPECT_EQ(CrashReportCount(), relatorios);
   EXPECT_EQ(this->form_->eCadastro->Text(), "0");
   EXPECT_EQ(this->form_->eSoma->Text(), "0");
-  for (TCustomEdit* e : {static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
-                         static_cast<TCustomEdit*>(this->form_->EditMemo), static_cast<TCustomEdit*>(this->form_->TotMemo),
-                         static_cast<TCustomEdit*>(this->form_->mGeral)})
+  for (TCustomEdit* e :
+       {static_cast<TCustomEdit*>(this->form_->eTotal), static_cast<TCustomEdit*>(this->form_->editMemoria),
+        static_cast<TCustomEdit*>(this->form_->EditMemo), static_cast<TCustomEdit*>(this->form_->TotMemo),
+        static_cast<TCustomEdit*>(this->form_->mGeral)})
     EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   EXPECT_TRUE(this->form_->eConfirma->Enabled());
+}
+
+TYPED_TEST(Corrida, TableThatCannotBeWrittenShowsTheMessageAndTheOpenFails) {
+  // A folder in the table file's place: the definition starts, but the file cannot be written.
+  ASSERT_TRUE(QDir().mkpath(this->Pasta() + "teste.DBF"));
+  const int relatorios = CrashReportCount();
+  this->Corre("5");
+  EXPECT_EQ(this->mensagens_, QStringList{QString::fromUtf8("Erro na criação da tabela teste.DBF!")});
+  ASSERT_EQ(CrashReportCount(), relatorios + 1);
+  EXPECT_TRUE(LastCrashReport().ExceptionMessage.contains("teste"))
+      << qPrintable(LastCrashReport().ExceptionMessage);
+  EXPECT_EQ(this->form_->editMemoria->Text(), "0");
+  EXPECT_TRUE(EhDuracao(this->form_->eTotal->Text()));
+  EXPECT_TRUE(this->form_->eConfirma->Enabled());
+  EXPECT_TRUE(this->form_->eFechar->Enabled());
 }
 
 TYPED_TEST(Corrida, TableAlreadyThereKeepsItsRowsAndGoesWithThem) {

@@ -9,13 +9,10 @@ TEST(TrocaCaractere, ReplacesOneCharacterPieces) {
     QString s, old_text, new_text, expected;
   };
   const Case cases[] = {
-      {"12,5", ",", ".", "12.5"},
-      {"1,234,5", ",", ".", "1.234.5"},
-      {"125", ",", ".", "125"},
-      {"", ",", ".", ""},
-      {"1,,5", ",,", ".", "1,,5"},  // an Old of two characters never matches
-      {"a,b", ",", "xy", "axyb"},   // a longer New: the scan still stops at the first length
-      {",,,", ",", "", ","},        // removing shifts the next comma under the position just done
+      {"12,5", ",", ".", "12.5"}, {"1,234,5", ",", ".", "1.234.5"}, {"125", ",", ".", "125"},
+      {"", ",", ".", ""},         {"1,,5", ",,", ".", "1,,5"},  // an Old of two characters never matches
+      {"a,b", ",", "xy", "axyb"},  // a longer New: the scan still stops at the first length
+      {",,,", ",", "", ","},       // removing shifts the next comma under the position just done
       {"a,b", "", ".", "a,b"},
   };
   for (const Case& c : cases)

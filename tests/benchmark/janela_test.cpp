@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "benchmark/sVelocidade.h"
-#include "duracao_texto.h"
 #include "crash/crash_reporter.h"
+#include "duracao_texto.h"
 
 namespace {
 
@@ -18,7 +18,9 @@ namespace {
 class TForm1Teste : public TForm1 {
   Q_OBJECT
  public:
-  explicit TForm1Teste(TComponent* owner) : TForm1(owner) { ReadFormResource(QStringLiteral(":/forms/sVelocidade.dfm")); }
+  explicit TForm1Teste(TComponent* owner) : TForm1(owner) {
+    ReadFormResource(QStringLiteral(":/forms/sVelocidade.dfm"));
+  }
   void ProcCadastro() override {
     ++cadastros;
     Marca(eTotalIni);
@@ -118,17 +120,18 @@ TEST_F(Janela, StoredDescriptionGivesTheWindowItsSettings) {
   EXPECT_EQ(form->Position(), poScreenCenter);
   EXPECT_EQ(form->Font()->Name(), "MS Sans Serif");
   EXPECT_EQ(form->Font()->Height(), -11);
-  for (TDateTimePicker* p : {form->tInicio, form->tFinal, form->eTotalIni, form->eTotalFim, form->tGeralIni,
-                             form->tGeralFim}) {
+  for (TDateTimePicker* p :
+       {form->tInicio, form->tFinal, form->eTotalIni, form->eTotalFim, form->tGeralIni, form->tGeralFim}) {
     SCOPED_TRACE(qPrintable(p->Name()));
     EXPECT_EQ(p->Kind(), dtkTime);
     EXPECT_FALSE(p->Enabled());
     EXPECT_FALSE(p->Visible());
   }
-  for (TCustomEdit* e : {static_cast<TCustomEdit*>(form->eCadastro), static_cast<TCustomEdit*>(form->eSoma),
-                         static_cast<TCustomEdit*>(form->eTotal), static_cast<TCustomEdit*>(form->editMemoria),
-                         static_cast<TCustomEdit*>(form->EditMemo), static_cast<TCustomEdit*>(form->TotMemo),
-                         static_cast<TCustomEdit*>(form->mGeral)}) {
+  for (TCustomEdit* e :
+       {static_cast<TCustomEdit*>(form->eCadastro), static_cast<TCustomEdit*>(form->eSoma),
+        static_cast<TCustomEdit*>(form->eTotal), static_cast<TCustomEdit*>(form->editMemoria),
+        static_cast<TCustomEdit*>(form->EditMemo), static_cast<TCustomEdit*>(form->TotMemo),
+        static_cast<TCustomEdit*>(form->mGeral)}) {
     SCOPED_TRACE(qPrintable(e->Name()));
     EXPECT_FALSE(e->Enabled());
     EXPECT_EQ(e->Text(), "0");
@@ -160,9 +163,10 @@ TEST_F(Janela, RunShowsEveryDurationAndFreesTheMemo) {
   EXPECT_TRUE(buttons_disabled);
   EXPECT_EQ(form->limpezas, 1);
   EXPECT_TRUE(form->botoes_na_limpeza);
-  for (TCustomEdit* e : {static_cast<TCustomEdit*>(form->eTotal), static_cast<TCustomEdit*>(form->editMemoria),
-                         static_cast<TCustomEdit*>(form->EditMemo), static_cast<TCustomEdit*>(form->TotMemo),
-                         static_cast<TCustomEdit*>(form->mGeral)})
+  for (TCustomEdit* e :
+       {static_cast<TCustomEdit*>(form->eTotal), static_cast<TCustomEdit*>(form->editMemoria),
+        static_cast<TCustomEdit*>(form->EditMemo), static_cast<TCustomEdit*>(form->TotMemo),
+        static_cast<TCustomEdit*>(form->mGeral)})
     EXPECT_TRUE(EhDuracao(e->Text())) << qPrintable(e->Name());
   EXPECT_TRUE(form->eConfirma->Enabled());
   EXPECT_TRUE(form->eFechar->Enabled());

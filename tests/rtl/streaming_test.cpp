@@ -202,6 +202,15 @@ TEST(StoredForm, DeepNestingIsAnErrorNotACrash) {
   EXPECT_THROW(ParseStoredObject(deep, "deep.dfm"), EParserError);
 }
 
+TEST(StoredForm, AnErrorOfASetterKeepsItsClassAndGetsThePlace) {
+  try {
+    ReadForm("object F: TTestForm\n\n  Count = -1\nend\n");
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("test.dfm, line 3: negative count"));
+  }
+}
+
 TEST(StoredForm, AFailedReadFreesWhatItCreated) {
   auto form = std::make_unique<TTestForm>(nullptr);
   EXPECT_THROW(ReadComponent(form.get(),

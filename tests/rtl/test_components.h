@@ -56,11 +56,16 @@ class TTestControl : public TComponent {
   Q_PROPERTY(QByteArray Data MEMBER data)
   Q_PROPERTY(QString Secret MEMBER secret STORED false)
   Q_PROPERTY(TNotifyEvent OnClick MEMBER on_click)
+  Q_PROPERTY(int Count READ Count WRITE SetCount STORED false)
 
  public:
   explicit TTestControl(TComponent* owner) : TComponent(owner) {}
 
   TTestFont* Font() { return &font_; }
+  int Count() const { return 0; }
+  void SetCount(int n) {
+    if (n < 0) throw EConvertError(QStringLiteral("negative count"));
+  }
   TStrings* Lines() { return &lines_; }
   void SetLines(TStrings* l) { lines_.Assign(l); }
   TCollection* Columns() { return &columns_; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -144,6 +146,17 @@ TEST(StoredWindow, EscapePressesTheCancelButtonAndCloseRunsOnClose) {
   QTest::keyClick(form.Widget(), Qt::Key_Escape);
   EXPECT_EQ(form.closes, 2);
   EXPECT_FALSE(form.Widget()->isVisible());
+}
+
+TEST(StoredWindow, CloseWithCaFreeFreesTheWindowAfterTheHandlerReturns) {
+  QPointer<TTestWindow> form = new TTestWindow(nullptr);
+  form->Show();
+  form->close_action = caFree;
+  QTest::mouseClick(form->eFechar->Widget(), Qt::LeftButton);  // eFecharClick -> Close
+  ASSERT_FALSE(form.isNull());                                  // still there inside the click
+  EXPECT_FALSE(form->Widget()->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
 }
 
 TEST(StoredWindow, TheTabKeyFollowsTabOrder) {

@@ -86,8 +86,12 @@ void TAdsConnection::Connect() {
              this);
   NeedEngine(this);
   // The local server works on the folder itself, which must be there.
-  if (connect_path_.isEmpty() || !QFileInfo(connect_path_).isDir())
+  QString folder = connect_path_;
+  if (!folder.isEmpty() && !QFileInfo(folder).isDir() && QFileInfo(folder.trimmed()).isDir())
+    folder = folder.trimmed();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
     RaiseAds(QStringLiteral("Cannot connect to '%1': the folder does not exist").arg(connect_path_), this);
+  folder_ = folder;
   connected_ = true;
 }
 
@@ -123,7 +127,7 @@ pd_sql_connection* TAdsConnection::SqlSession() {
   pd_sql_settings settings{};
   settings.date_format = date_format.c_str();
   settings.show_deleted = current.ShowDeleted ? 1 : 0;
-  const std::string path = connect_path_.toStdString();
+  const std::string path = folder_.toStdString();
   if (engine->sql.pd_sql_connect(path.c_str(), &settings, &sql_) != PD_OK) {
     sql_ = nullptr;
     RaiseAds(QStringLiteral("Cannot connect to '%1': %2")
@@ -180,13 +184,15 @@ std::unique_ptr<TField> TAdsTable::CreateField(int index, const TFieldDef& def) 
 std::unique_ptr<TDataCursor> TAdsTable::CreateCursor() {
   if (!connection_) RaiseAds(QStringLiteral("No AdsConnection"), this);
   if (table_name_.isEmpty()) RaiseAds(QStringLiteral("No TableName"), this);
-  const QString file = pendrel::packs::TableFileName(connection_->ConnectPath(), table_name_);
   if (table_type_ != ttAdsCDX)
-    RaiseAds(QStringLiteral("Cannot open table %1: only ttAdsCDX tables are available").arg(file), this);
+    RaiseAds(QStringLiteral("Cannot open table %1: only ttAdsCDX tables are available")
+                 .arg(pendrel::packs::TableFileName(connection_->ConnectPath(), table_name_)),
+             this);
   connection_->Connect();
+  const QString file = pendrel::packs::TableFileName(connection_->Folder(), table_name_);
   pendrel::packs::TableOpenSettings s;
   s.engine = NeedEngine(this);
-  s.path = pendrel::packs::TablePath(connection_->ConnectPath(), table_name_);
+  s.path = pendrel::packs::TablePath(connection_->Folder(), table_name_);
   s.display_path = file;
   s.flags = EngineSettings().ShowDeleted ? PD_OPEN_SHOW_DELETED : 0;
   s.component = this;

@@ -26,6 +26,13 @@ TApolloTable::TApolloTable(TComponent* owner) : TDataSet(owner) {}
 
 TApolloTable::~TApolloTable() { Close(); }
 
+bool TApolloTable::IsStoredProperty(const QMetaProperty& property) const {
+  const QByteArray name = property.name();
+  if (name == "FieldDefs") return field_defs_.Count() > 0;
+  if (name == "IndexDefs") return index_defs_.Count() > 0;
+  return TDataSet::IsStoredProperty(property);
+}
+
 void TApolloTable::CheckClosed(const char* what) const {
   if (Active())
     RaiseApollo(QStringLiteral("Cannot change %1 of an open table").arg(QString::fromLatin1(what)), this);

@@ -105,15 +105,16 @@ class Reader {
     throw EReadError(QStringLiteral("%1, line %2: %3").arg(source_).arg(line).arg(what));
   }
 
+  // Runs `f`; an error it raises gets the place in the description in front of its message and
+  // keeps its class.
   template <class F>
   void Guard(int line, F&& f) {
     try {
       f();
-    } catch (const EReadError& e) {
-      if (e.Message().startsWith(source_ + QStringLiteral(", line "))) throw;
-      Fail(line, e.Message());
-    } catch (const Exception& e) {
-      Fail(line, e.Message());
+    } catch (Exception& e) {
+      const QString prefix = QStringLiteral("%1, line %2: ").arg(source_).arg(line);
+      if (!e.Message().startsWith(source_ + QStringLiteral(", line "))) e.SetMessage(prefix + e.Message());
+      throw;
     }
   }
 
@@ -150,7 +151,7 @@ class Reader {
       if (!cls) Fail(d.line, QStringLiteral("unknown class '%1'").arg(d.class_name));
       if (!d.name.isEmpty() && root_->FindComponent(d.name))
         Fail(d.line, QStringLiteral("duplicate component name '%1'").arg(d.name));
-      Guard(d.line, [&] { c = cls->create(root_); });
+      c = cls->create(root_);  // a constructor's own error passes unchanged
       Guard(d.line, [&] { c->SetName(d.name); });
     }
     c->BeginLoading();

@@ -50,8 +50,9 @@ class TAdsConnection : public TComponent {
   explicit TAdsConnection(TComponent* owner = nullptr);
   ~TAdsConnection() override;
 
-  // The folder of the tables, handed to the engine exactly as given. Refused (EADSDatabaseError)
-  // while connected.
+  // The folder of the tables, handed to the engine exactly as given (and read back so); as the
+  // engine finds a folder typed with blanks around it, so does the connection. Refused
+  // (EADSDatabaseError) while connected.
   QString ConnectPath() const { return connect_path_; }
   void SetConnectPath(const QString& path);
   // The kinds of server the connection may use; empty admits any. Only stADS_LOCAL exists, so a
@@ -78,6 +79,9 @@ class TAdsConnection : public TComponent {
   // Disconnect, with the engine settings in force then. Raises EADSDatabaseError when not
   // connected or the engine refuses the folder.
   pd_sql_connection* SqlSession();
+  // The folder the connection works on while connected: ConnectPath, or ConnectPath without the
+  // blanks around it when only that names a folder.
+  QString Folder() const { return folder_; }
 
  protected:
   void Loaded() override;
@@ -89,6 +93,7 @@ class TAdsConnection : public TComponent {
   bool streamed_connected_ = false;
   std::vector<QPointer<TDataSet>> datasets_;
   pd_sql_connection* sql_ = nullptr;
+  QString folder_;
 };
 
 class TAdsTable : public TDataSet {

@@ -38,6 +38,20 @@ using namespace Apollo;
 
 RTL_DECLARE_EXCEPTION(EApolloError, EDatabaseError);
 
+// An item of a table's stored field or index definitions. The definitions are kept as settings:
+// a table takes its fields from its file.
+class TApolloDefinition : public TCollectionItem {
+  Q_OBJECT
+  Q_PROPERTY(QString Name READ Name WRITE SetName)
+
+ public:
+  QString Name() const { return name_; }
+  void SetName(const QString& name) { name_ = name; }
+
+ private:
+  QString name_;
+};
+
 class TApolloTable : public TDataSet {
   Q_OBJECT
   Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE SetDatabaseName)
@@ -47,6 +61,8 @@ class TApolloTable : public TDataSet {
   Q_PROPERTY(bool OEMTranslate READ OEMTranslate WRITE SetOEMTranslate)
   Q_PROPERTY(bool Exclusive READ Exclusive WRITE SetExclusive)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+  Q_PROPERTY(TCollection* FieldDefs READ StoredFieldDefs)
+  Q_PROPERTY(TCollection* IndexDefs READ StoredIndexDefs)
 
  public:
   explicit TApolloTable(TComponent* owner = nullptr);
@@ -73,6 +89,12 @@ class TApolloTable : public TDataSet {
   // Writable (false) by default.
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value);
+
+  // The stored field and index definitions (empty in the programs' forms); FieldDefs() gives the
+  // open table's fields.
+  TCollection* StoredFieldDefs() { return &field_defs_; }
+  TCollection* StoredIndexDefs() { return &index_defs_; }
+  bool IsStoredProperty(const QMetaProperty& property) const override;
 
   // --- Making a table ---------------------------------------------------------------------------
   // Starts the definition of a new table at `path` (an 8-bit ANSI file name without extension; the
@@ -130,6 +152,9 @@ class TApolloTable : public TDataSet {
   bool oem_translate_ = true;
   bool exclusive_ = false;
   bool read_only_ = false;
+
+  TCollection field_defs_{[] { return new TApolloDefinition; }};
+  TCollection index_defs_{[] { return new TApolloDefinition; }};
 
   bool creating_ = false;
   QString create_path_;  // the new table's path, decoded

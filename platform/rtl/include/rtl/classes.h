@@ -80,7 +80,7 @@ class TComponent : public TPersistent {
   QPoint design_info_;
 };
 
-// Returns `value` when it is `component` (for Notification overrides that drop references).
+// Clears `value` when it points to `component` (for Notification overrides that drop references).
 template <class T>
 inline void DropReference(T*& value, TComponent* component) {
   if (value && static_cast<QObject*>(value) == static_cast<QObject*>(component)) value = nullptr;
