@@ -140,6 +140,16 @@ inline uint64_t HashValue(const Value& v) {
   return h ^ (h >> 29);
 }
 
+// Final avalanche (from MurmurHash3's fmix64): every input bit reaches the low bits used as slots.
+inline uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
 inline bool SameValue(const Value& a, const Value& b) {
   if (a.kind != b.kind) return a.kind != Kind::kNull && b.kind != Kind::kNull && Compare(a, b) == 0;
   switch (a.kind) {
@@ -167,7 +177,7 @@ class GroupTable {
   uint32_t FindOrInsert(const Value* const* kv, size_t n, const Rows& rows, bool* inserted) {
     if ((hashes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
     uint64_t h = 0x84222325ULL;
-    for (size_t k = 0; k < n; ++k) h = (h ^ HashValue(*kv[k])) * 0x100000001B3ULL;
+    for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
     size_t mask = slots_.size() - 1;
     for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
       uint32_t s = slots_[i];
