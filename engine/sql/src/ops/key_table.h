@@ -171,6 +171,25 @@ class GroupTable {
   }
   size_t size() const { return hashes_.size(); }
 
+  // Group of the key values kv, or -1.
+  template <typename Rows>
+  int64_t Find(const Value* const* kv, size_t n, const Rows& rows) const {
+    if (slots_.empty()) return -1;
+    uint64_t h = 0x84222325ULL;
+    for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
+    size_t mask = slots_.size() - 1;
+    for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+      uint32_t s = slots_[i];
+      if (s == 0) return -1;
+      if (hashes_[s - 1] == h) {
+        const auto& row = rows[s - 1];
+        bool same = true;
+        for (size_t k = 0; k < n && same; ++k) same = SameValue(row[k], *kv[k]);
+        if (same) return s - 1;
+      }
+    }
+  }
+
   // Group of the key values kv (n of them), looked up among `rows`; when new, *inserted is set and the
   // caller must append the key row to `rows` before the next call.
   template <typename Rows>
@@ -213,6 +232,13 @@ class GroupTable {
   }
   std::vector<uint32_t> slots_;
   std::vector<uint64_t> hashes_;
+};
+
+// Rows of `stride` values laid out one after another in a vector, indexable like a vector of rows.
+struct FlatRows {
+  const Value* base;
+  size_t stride;
+  const Value* operator[](size_t i) const { return base + i * stride; }
 };
 
 }  // namespace pendrel::sql

@@ -64,8 +64,9 @@ class HashJoinOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
  private:
-  bool Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out);
+  bool Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out);
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
+  bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx);  // into kv_; false on NULL
   class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
   std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
@@ -75,18 +76,23 @@ class HashJoinOp final : public Operator {
   bool build_left_ = false;      // which side is hashed this run
   bool keep_probe_ = false;      // emit unmatched probe rows padded with NULLs
   bool keep_build_ = false;      // emit unmatched build rows at the end
-  std::vector<Row> build_;
-  std::vector<Row> left_rows_;   // left input held while the right side is hashed
-  size_t left_pos_ = 0;
+  size_t lw_ = 0, rw_ = 0, bw_ = 0;
+  std::vector<Value> build_;     // build rows, bw_ values each
+  size_t nbuild_ = 0;
+  std::vector<Value> held_;      // left rows held while the right side is hashed, lw_ values each
+  size_t nleft_ = 0, left_pos_ = 0;
+  std::vector<Value> key_rows_;  // distinct keys, one row of key values each
   std::vector<uint32_t> heads_;  // per distinct key: last build row with it
   std::vector<uint32_t> next_;
   std::vector<bool> matched_;
-  KeyTable keys_;
+  GroupTable keys_;
+  std::vector<Value> key_scratch_;
+  std::vector<const Value*> kv_;
   Row probe_;
+  const Value* probe_ptr_ = nullptr;
   bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
-  std::string key_;
 };
 
 // Any join condition: every left row against every right row (the right side held in memory).
