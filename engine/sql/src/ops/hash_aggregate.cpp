@@ -11,6 +11,7 @@ HashAggregateOp::HashAggregateOp(OperatorPtr child, std::vector<ExprPtr> keys, s
 
 Status HashAggregateOp::Open(ExecContext& ctx) {
   group_keys_.clear();
+  ngroups_ = 0;
   states_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
@@ -25,7 +26,7 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
       if (aggs_[a].distinct) states_[base + a].seen = std::make_unique<KeyTable>();
   };
   if (keys_.empty()) {
-    group_keys_.emplace_back();
+    ngroups_ = 1;
     new_group();
   }
   std::vector<Value> scratch(keys_.size());
@@ -36,11 +37,10 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
     if (!keys_.empty()) {
       for (size_t k = 0; k < keys_.size(); ++k) kv[k] = &Eval(*keys_[k], in, ctx, scratch[k]);
       bool inserted;
-      g = groups.FindOrInsert(kv.data(), kv.size(), group_keys_, &inserted);
+      g = groups.FindOrInsert(kv.data(), kv.size(), FlatRows{group_keys_.data(), keys_.size()}, &inserted);
       if (inserted) {
-        Row row(keys_.size());
-        for (size_t k = 0; k < keys_.size(); ++k) row[k] = *kv[k];
-        group_keys_.push_back(std::move(row));
+        for (size_t k = 0; k < keys_.size(); ++k) group_keys_.push_back(*kv[k]);
+        ++ngroups_;
         new_group();
       }
     }
@@ -88,10 +88,10 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
 }
 
 bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
-  if (pos_ >= group_keys_.size()) return false;
+  if (pos_ >= ngroups_) return false;
   size_t g = pos_++;
   out.resize(static_cast<size_t>(width));
-  for (size_t k = 0; k < keys_.size(); ++k) out[k] = std::move(group_keys_[g][k]);
+  for (size_t k = 0; k < keys_.size(); ++k) out[k] = group_keys_[g * keys_.size() + k];
   for (size_t a = 0; a < aggs_.size(); ++a) {
     const AggSpec& spec = aggs_[a];
     State& s = states_[g * aggs_.size() + a];

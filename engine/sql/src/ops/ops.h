@@ -143,7 +143,8 @@ class HashAggregateOp final : public Operator {
   OperatorPtr child_;
   std::vector<ExprPtr> keys_;
   std::vector<AggSpec> aggs_;
-  std::vector<Row> group_keys_;
+  std::vector<Value> group_keys_;  // keys_.size() values per group
+  size_t ngroups_ = 0;
   std::vector<State> states_;  // groups x aggregates, row-major
   size_t pos_ = 0;
 };
@@ -166,7 +167,8 @@ class SortOp final : public Operator {
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;
-  std::vector<Row> rows_;
+  std::vector<Value> rows_;      // width values per row, in input order
+  std::vector<uint32_t> order_;  // row numbers in sorted order
   size_t pos_ = 0;
 };
 

@@ -51,23 +51,25 @@ SortOp::SortOp(OperatorPtr child, std::vector<SortKey> keys) : child_(std::move(
 
 Status SortOp::Open(ExecContext& ctx) {
   rows_.clear();
+  order_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
-  Row r(static_cast<size_t>(child_->width));
+  const size_t w = static_cast<size_t>(child_->width);
+  Row r(w);
+  size_t n = 0;
   while (child_->Next(ctx, r)) {
-    rows_.push_back(std::move(r));
-    r.assign(static_cast<size_t>(child_->width), Value());
+    rows_.insert(rows_.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(w));
+    ++n;
   }
   if (!ctx.ok()) return ctx.status;
   // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
   // ordered by (key, input position), which keeps the sort stable.
-  const size_t n = rows_.size();
   std::string buf;
   std::vector<uint32_t> off(n + 1, 0);
   for (size_t r = 0; r < n; ++r) {
     for (const SortKey& k : keys_) {
       size_t start = buf.size();
-      AppendSortKey(rows_[r][static_cast<size_t>(k.index)], &buf);
+      AppendSortKey(rows_[r * w + static_cast<size_t>(k.index)], &buf);
       if (k.desc)
         for (size_t b = start; b < buf.size(); ++b) buf[b] = static_cast<char>(~static_cast<unsigned char>(buf[b]));
     }
@@ -95,16 +97,16 @@ Status SortOp::Open(ExecContext& ctx) {
     }
     return a.idx < b.idx;
   });
-  std::vector<Row> sorted;
-  sorted.reserve(n);
-  for (const Item& it : items) sorted.push_back(std::move(rows_[it.idx]));
-  rows_ = std::move(sorted);
+  order_.reserve(n);
+  for (const Item& it : items) order_.push_back(it.idx);
   return Status::Ok();
 }
 
 bool SortOp::Next(ExecContext&, Row& out) {
-  if (pos_ >= rows_.size()) return false;
-  out = std::move(rows_[pos_++]);
+  if (pos_ >= order_.size()) return false;
+  const size_t w = static_cast<size_t>(width);
+  const Value* src = rows_.data() + static_cast<size_t>(order_[pos_++]) * w;
+  out.assign(src, src + w);
   return true;
 }
 
