@@ -26,7 +26,7 @@ inline uint64_t FastHash(const char* p, size_t n) {
     n -= 8;
   }
   uint64_t w = 0;
-  std::memcpy(&w, p, n);
+  for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
   h = (h ^ w) * m;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
