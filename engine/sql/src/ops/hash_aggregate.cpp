@@ -15,6 +15,16 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   states_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
+  // GROUP BY without aggregates over an input already unique on the key columns: every row is its own
+  // group, so rows pass straight through.
+  passthrough_ = false;
+  if (aggs_.empty() && !keys_.empty()) {
+    std::vector<int> cols;
+    for (auto& k : keys_)
+      if (k->op == Op::kColumn) cols.push_back(k->index);
+    passthrough_ = cols.size() == keys_.size() && child_->UniqueOn(cols);
+    if (passthrough_) return Status::Ok();
+  }
   GroupTable groups;
   Row in(static_cast<size_t>(child_->width));
   std::string dkey;
@@ -87,7 +97,20 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   return ctx.status;
 }
 
+bool HashAggregateOp::UniqueOn(const std::vector<int>& cols) const {
+  for (size_t k = 0; k < keys_.size(); ++k)
+    if (std::find(cols.begin(), cols.end(), static_cast<int>(k)) == cols.end()) return false;
+  return true;  // one row per group (a single row without keys)
+}
+
 bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
+  if (passthrough_) {
+    in_.resize(static_cast<size_t>(child_->width));
+    if (!child_->Next(ctx, in_)) return false;
+    out.resize(static_cast<size_t>(width));
+    for (size_t k = 0; k < keys_.size(); ++k) out[k] = in_[static_cast<size_t>(keys_[k]->index)];
+    return true;
+  }
   if (pos_ >= ngroups_) return false;
   size_t g = pos_++;
   out.resize(static_cast<size_t>(width));

@@ -218,6 +218,18 @@ bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
   return false;
 }
 
+bool HashJoinOp::UniqueOn(const std::vector<int>& cols) const {
+  // When every build row has a key of its own, each probe row meets at most one partner, so the probe
+  // side's uniqueness carries over. Unmatched build rows (an outer join's) break that promise.
+  if (keep_build_ || heads_.size() != nbuild_) return false;
+  std::vector<int> side;
+  for (int c : cols) {
+    if (build_left_ && c >= static_cast<int>(lw_)) side.push_back(c - static_cast<int>(lw_));
+    if (!build_left_ && c < static_cast<int>(lw_)) side.push_back(c);
+  }
+  return !side.empty() && (build_left_ ? right_->UniqueOn(side) : left_->UniqueOn(side));
+}
+
 std::string HashJoinOp::Describe() const {
   static const char* kNames[] = {"Inner", "Left", "Right", "Cross"};
   std::string s = std::string("HashJoin ") + kNames[static_cast<int>(kind_)] + " on ";

@@ -1,6 +1,7 @@
 // The executor's operators other than the table scan. Each is implemented in its own file.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,7 @@ class SingleRowOp final : public Operator {
   Status Open(ExecContext&) override { done_ = false; return Status::Ok(); }
   bool Next(ExecContext&, Row&) override { bool r = !done_; done_ = true; return r; }
   std::string Describe() const override { return "SingleRow"; }
+  bool UniqueOn(const std::vector<int>&) const override { return true; }
  private:
   bool done_ = false;
 };
@@ -30,6 +32,7 @@ class FilterOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
  private:
   OperatorPtr child_;
   ExprPtr pred_;
@@ -42,6 +45,7 @@ class ProjectOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
   OperatorPtr child_;
   std::vector<ExprPtr> exprs_;
@@ -63,6 +67,7 @@ class HashJoinOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
   bool Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out);
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
@@ -103,6 +108,7 @@ class NestedLoopJoinOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
   OperatorPtr left_, right_;
   JoinKind kind_;
@@ -132,7 +138,10 @@ class HashAggregateOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
+  bool passthrough_ = false;  // no aggregates and the input already unique on the keys: no table
+  Row in_;
   struct State {
     __int128 sum = 0;
     double dsum = 0;
@@ -164,6 +173,7 @@ class SortOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;
@@ -179,6 +189,11 @@ class DistinctOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override { return "HashDistinct"; }
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override {
+    for (int c = 0; c < key_width_; ++c)
+      if (std::find(cols.begin(), cols.end(), c) == cols.end()) return false;
+    return true;
+  }
  private:
   OperatorPtr child_;
   int key_width_;
@@ -198,6 +213,7 @@ class LimitOp final : public Operator {
   }
   std::string Describe() const override { return "Top " + std::to_string(n_); }
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
  private:
   OperatorPtr child_;
   long long n_, seen_ = 0;
