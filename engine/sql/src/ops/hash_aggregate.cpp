@@ -29,11 +29,14 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   Row in(static_cast<size_t>(child_->width));
   std::string dkey;
   const size_t na = aggs_.size();
+  seen_.clear();
   auto new_group = [&]() {
-    size_t base = states_.size();
-    states_.resize(base + na);
+    State* st = states_.grow(na);
     for (size_t a = 0; a < na; ++a)
-      if (aggs_[a].distinct) states_[base + a].seen = std::make_unique<KeyTable>();
+      if (aggs_[a].distinct) {
+        seen_.push_back(std::make_unique<KeyTable>());
+        st[a].seen = static_cast<uint32_t>(seen_.size());
+      }
   };
   if (keys_.empty()) {
     ngroups_ = 1;
@@ -69,7 +72,7 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
         dkey.clear();
         EncodeKey(v, &dkey);
         bool inserted;
-        s.seen->FindOrInsert(dkey, &inserted);
+        seen_[s.seen - 1]->FindOrInsert(dkey, &inserted);
         if (!inserted) continue;
       }
       ++s.count;
@@ -144,7 +147,7 @@ bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
       case AggFn::kMin:
       case AggFn::kMax:
         if (s.count == 0) v.SetNull();
-        else v = std::move(s.best);
+        else v = s.best;
         break;
     }
   }

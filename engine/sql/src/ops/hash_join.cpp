@@ -45,7 +45,7 @@ Status HashJoinOp::Open(ExecContext& ctx) {
   PENDREL_RETURN_IF_ERROR(left_->Open(ctx));
   Row r(lw_);
   while (left_->Next(ctx, r)) {
-    held_.insert(held_.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(lw_));
+    held_.append(r.data(), lw_);
     ++nleft_;
   }
   if (!ctx.ok()) return ctx.status;
@@ -76,7 +76,7 @@ Status HashJoinOp::Open(ExecContext& ctx) {
     held_.clear();
     nbuild_ = nleft_;
     nleft_ = 0;
-    key_rows_.reserve(nbuild_ * nk);
+    key_rows_.reserve(nbuild_ * nk + 1);
     for (size_t i = 0; i < nbuild_; ++i) add(i);
     PENDREL_RETURN_IF_ERROR(right_->Open(ctx));
     auto* scan = dynamic_cast<ScanOp*>(right_.get());
@@ -108,7 +108,7 @@ Status HashJoinOp::Open(ExecContext& ctx) {
     Row rr(rw_);
     while (right_->Next(ctx, rr)) {
       if (ctx.Cancelled()) break;
-      build_.insert(build_.end(), rr.begin(), rr.begin() + static_cast<std::ptrdiff_t>(rw_));
+      build_.append(rr.data(), rw_);
       add(nbuild_++);
     }
   }

@@ -10,6 +10,7 @@
 #include "../expr.h"
 #include "../operator.h"
 #include "key_table.h"
+#include "pod_buffer.h"
 
 namespace pendrel::sql {
 
@@ -82,11 +83,11 @@ class HashJoinOp final : public Operator {
   bool keep_probe_ = false;      // emit unmatched probe rows padded with NULLs
   bool keep_build_ = false;      // emit unmatched build rows at the end
   size_t lw_ = 0, rw_ = 0, bw_ = 0;
-  std::vector<Value> build_;     // build rows, bw_ values each
+  PodBuffer<Value> build_;       // build rows, bw_ values each
   size_t nbuild_ = 0;
-  std::vector<Value> held_;      // left rows held while the right side is hashed, lw_ values each
+  PodBuffer<Value> held_;        // left rows held while the right side is hashed, lw_ values each
   size_t nleft_ = 0, left_pos_ = 0;
-  std::vector<Value> key_rows_;  // distinct keys, one row of key values each
+  PodBuffer<Value> key_rows_;    // distinct keys, one row of key values each
   std::vector<uint32_t> heads_;  // per distinct key: last build row with it
   std::vector<uint32_t> next_;
   std::vector<bool> matched_;
@@ -147,14 +148,15 @@ class HashAggregateOp final : public Operator {
     double dsum = 0;
     int64_t count = 0;
     Value best;
-    std::unique_ptr<KeyTable> seen;  // DISTINCT aggregates
+    uint32_t seen = 0;  // DISTINCT aggregates: 1 + index into seen_
   };
+  std::vector<std::unique_ptr<KeyTable>> seen_;
   OperatorPtr child_;
   std::vector<ExprPtr> keys_;
   std::vector<AggSpec> aggs_;
-  std::vector<Value> group_keys_;  // keys_.size() values per group
+  PodBuffer<Value> group_keys_;  // keys_.size() values per group
   size_t ngroups_ = 0;
-  std::vector<State> states_;  // groups x aggregates, row-major
+  PodBuffer<State> states_;  // groups x aggregates, row-major
   size_t pos_ = 0;
 };
 
@@ -177,7 +179,7 @@ class SortOp final : public Operator {
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;
-  std::vector<Value> rows_;      // width values per row, in input order
+  PodBuffer<Value> rows_;        // width values per row, in input order
   std::vector<uint32_t> order_;  // row numbers in sorted order
   size_t pos_ = 0;
 };

@@ -58,7 +58,7 @@ Status SortOp::Open(ExecContext& ctx) {
   Row r(w);
   size_t n = 0;
   while (child_->Next(ctx, r)) {
-    rows_.insert(rows_.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(w));
+    rows_.append(r.data(), w);
     ++n;
   }
   if (!ctx.ok()) return ctx.status;
