@@ -106,7 +106,10 @@ void workload_engine(benchmark::State& state) {
       return;
     }
     rows = (*rs)->row_count();
-    if (rows > 0) benchmark::DoNotOptimize(&(*rs)->row(rows - 1));  // first, then last
+    if (rows > 0) {  // first, then last
+      benchmark::DoNotOptimize((*rs)->row(0).p);
+      benchmark::DoNotOptimize((*rs)->row(rows - 1).p);
+    }
   }
   state.counters["rows"] = static_cast<double>(rows);
 }

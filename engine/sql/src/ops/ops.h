@@ -180,6 +180,9 @@ class SortOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
+  // After Open: appends every row not yet read, in order, to out (instead of Next() row by row).
+  void TakeSorted(std::vector<Value>* out);
+  size_t size() const { return order_.size(); }
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;

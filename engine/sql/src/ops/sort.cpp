@@ -110,6 +110,15 @@ bool SortOp::Next(ExecContext&, Row& out) {
   return true;
 }
 
+void SortOp::TakeSorted(std::vector<Value>* out) {
+  const size_t w = static_cast<size_t>(width);
+  out->reserve(out->size() + (order_.size() - pos_) * w);
+  for (; pos_ < order_.size(); ++pos_) {
+    const Value* src = rows_.data() + static_cast<size_t>(order_[pos_]) * w;
+    out->insert(out->end(), src, src + w);
+  }
+}
+
 std::string SortOp::Describe() const {
   std::string s = "Sort by";
   for (size_t i = 0; i < keys_.size(); ++i)
