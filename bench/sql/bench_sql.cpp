@@ -133,7 +133,7 @@ void workload_sqlite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(workload_engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(workload_sqlite)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(workload_engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(workload_sqlite)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
