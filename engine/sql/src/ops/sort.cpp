@@ -65,7 +65,7 @@ Status SortOp::Open(ExecContext& ctx) {
   // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
   // ordered by (key, input position), which keeps the sort stable.
   std::string buf;
-  std::vector<uint32_t> off(n + 1, 0);
+  std::vector<uint32_t, CachedAllocator<uint32_t>> off(n + 1, 0);
   for (size_t r = 0; r < n; ++r) {
     for (const SortKey& k : keys_) {
       size_t start = buf.size();
@@ -81,7 +81,7 @@ Status SortOp::Open(ExecContext& ctx) {
     uint64_t prefix;
     uint32_t idx;
   };
-  std::vector<Item> items(n);
+  std::vector<Item, CachedAllocator<Item>> items(n);
   for (size_t r = 0; r < n; ++r) {
     uint64_t p = 0;
     size_t len = off[r + 1] - off[r];
@@ -118,7 +118,7 @@ bool SortOp::Next(ExecContext&, Row& out) {
   return true;
 }
 
-void SortOp::TakeSorted(std::vector<Value>* out) {
+void SortOp::TakeSorted(std::vector<Value, CachedAllocator<Value>>* out) {
   const size_t w = static_cast<size_t>(width);
   out->reserve(out->size() + (order_.size() - pos_) * w);
   for (; pos_ < order_.size(); ++pos_) {
