@@ -9,8 +9,17 @@
 #include <type_traits>
 
 #include "sql/block_cache.h"
+#include "sql/value.h"
 
 namespace pendrel::sql {
+
+// Copies a few values without a library call (rows are short; the call costs more than the copy).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+inline void CopyValues(Value* dst, const Value* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
 
 template <typename T>
 class PodBuffer {

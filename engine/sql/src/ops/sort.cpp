@@ -113,18 +113,17 @@ Status SortOp::Open(ExecContext& ctx) {
 bool SortOp::Next(ExecContext&, Row& out) {
   if (pos_ >= order_.size()) return false;
   const size_t w = static_cast<size_t>(width);
-  const Value* src = rows_.data() + static_cast<size_t>(order_[pos_++]) * w;
-  out.assign(src, src + w);
+  out.resize(w);
+  CopyValues(out.data(), rows_.data() + static_cast<size_t>(order_[pos_++]) * w, w);
   return true;
 }
 
 void SortOp::TakeSorted(std::vector<Value, CachedAllocator<Value>>* out) {
   const size_t w = static_cast<size_t>(width);
-  out->reserve(out->size() + (order_.size() - pos_) * w);
-  for (; pos_ < order_.size(); ++pos_) {
-    const Value* src = rows_.data() + static_cast<size_t>(order_[pos_]) * w;
-    out->insert(out->end(), src, src + w);
-  }
+  size_t at = out->size();
+  out->resize(at + (order_.size() - pos_) * w);
+  for (; pos_ < order_.size(); ++pos_, at += w)
+    CopyValues(out->data() + at, rows_.data() + static_cast<size_t>(order_[pos_]) * w, w);
 }
 
 std::string SortOp::Describe() const {
