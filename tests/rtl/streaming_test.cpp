@@ -125,6 +125,8 @@ TEST(StoredForm, AReferenceIsDroppedWhenItsComponentIsFreed) {
   TTestControl* panel = form->Panel1;
   delete form->Button1;
   EXPECT_EQ(panel->buddy, nullptr);
+  EXPECT_EQ(form->Button1, nullptr);  // the form's published field too
+  EXPECT_EQ(form->Panel1, panel);
 }
 
 TEST(StoredForm, StringsWithCodesAndContinuations) {
