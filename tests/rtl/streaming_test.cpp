@@ -175,6 +175,8 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
        "test.dfm, line 2: unknown inherited component 'Z'"},
       {"object F: TTestForm\nend\ngarbage", "test.dfm, line 3: text after the final 'end'"},
       {"object F: TTestForm\n  Lines.Strings = (", "test.dfm, line 2: ')' expected"},
+      {"object F: TTestForm\n  Lines.Strings = (\n    'a'\n    7)\nend\n",
+       "test.dfm, line 2: a string is expected for property 'Strings' of F (TTestForm).Lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
