@@ -148,6 +148,17 @@ TEST(StoredWindow, EscapePressesTheCancelButtonAndCloseRunsOnClose) {
   EXPECT_FALSE(form.Widget()->isVisible());
 }
 
+TEST(StoredWindow, AltAndTheAcceleratorLetterPressesTheButton) {
+  TTestWindow form(nullptr);
+  form.Show();
+  form.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+  QTest::keyClick(form.Widget(), Qt::Key_C, Qt::AltModifier);  // "&Confirma"
+  // The button shows itself pressed for a moment before it clicks.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.clicks == 1; }, 2000));
+  EXPECT_EQ(form.eCadastro->Text(), QStringLiteral("50000"));
+}
+
 TEST(StoredWindow, CloseWithCaFreeFreesTheWindowAfterTheHandlerReturns) {
   QPointer<TTestWindow> form = new TTestWindow(nullptr);
   form->Show();
