@@ -32,7 +32,7 @@ TEST(TApplication, RunsUntilTheMainFormCloses) {
     QTest::mouseClick(form->eFechar->Widget(), Qt::LeftButton);  // eFecharClick closes the window
     closes = form->closes;
   });
-  app.Run();
+  EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(shown);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(app.Terminated());
@@ -60,7 +60,18 @@ TEST(TApplication, AFormThatCannotBeCreatedIsReportedAndNotShown) {
   EXPECT_EQ(reported, QStringList{"EReadError"});
   EXPECT_EQ(app.MainForm(), nullptr);
   EXPECT_EQ(app.ComponentCount(), 0);
-  app.Run();  // no main form: returns at once
+  EXPECT_EQ(app.Run(), 0);  // no main form: returns at once
+}
+
+TEST(TApplication, RunGivesTheExitCodeOfALoopEndedWithAFailure) {
+  // What the crash reporter does when the user closes the program from its dialog.
+  TApplication app(nullptr);
+  TTestWindow* form = nullptr;
+  app.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(app.Run(), 1);
+  EXPECT_EQ(app.ComponentCount(), 0);
 }
 
 TEST(TApplication, TitleDefaultsToTheProgramFileName) {
