@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -96,18 +98,23 @@ TEST(ShowMessage, TheBoxHasTheTextAnOkButtonAndNoIcon) {
   QString text;
   int buttons = -1;
   bool icon = true;
+  QPoint centre;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     text = box->text();
     buttons = static_cast<int>(box->buttons().size());
     icon = box->icon() != QMessageBox::NoIcon;
+    centre = box->frameGeometry().center();
     box->button(QMessageBox::Ok)->click();
   });
   ShowMessage("Pronto");
   EXPECT_EQ(text, QStringLiteral("Pronto"));
   EXPECT_EQ(buttons, 1);
   EXPECT_FALSE(icon);
+  const QPoint screen = QGuiApplication::primaryScreen()->geometry().center();
+  EXPECT_NEAR(centre.x(), screen.x(), 2);
+  EXPECT_NEAR(centre.y(), screen.y(), 2);
 }
 
 }  // namespace
