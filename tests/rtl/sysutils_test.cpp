@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <cstdint>
 #include <optional>
 
@@ -128,10 +127,10 @@ TEST(TimeToStr, FollowsTheLongTimeFormatOfTheLocale) {
 bool BuildLocales(const QString& folder, const QStringList& names) {
   for (const QString& name : names) {
     QProcess p;
-    p.start(QStringLiteral("localedef"),
-            {QStringLiteral("-i"), name.section('.', 0, 0), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-             folder + '/' + name});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+    p.start(QStringLiteral("localedef"), {QStringLiteral("-i"), name.section('.', 0, 0), QStringLiteral("-f"),
+                                          QStringLiteral("UTF-8"), folder + '/' + name});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+      return false;
   }
   return true;
 }
@@ -139,7 +138,8 @@ bool BuildLocales(const QString& folder, const QStringList& names) {
 TEST(TimeToStr, ReadsTheFormatsOfTwoInstalledLocales) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  if (!BuildLocales(dir.path(), {"pt_BR.UTF-8", "en_US.UTF-8"})) GTEST_SKIP() << "localedef cannot build the locales";
+  if (!BuildLocales(dir.path(), {"pt_BR.UTF-8", "en_US.UTF-8"}))
+    GTEST_SKIP() << "localedef cannot build the locales";
   const QByteArray old = qgetenv("LOCPATH");
   qputenv("LOCPATH", QFile::encodeName(dir.path()));
   const TFormatSettings pt = TFormatSettings::FromLocale("pt_BR.UTF-8");

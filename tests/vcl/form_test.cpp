@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,7 +164,7 @@ TEST(StoredWindow, CloseWithCaFreeFreesTheWindowAfterTheHandlerReturns) {
   form->Show();
   form->close_action = caFree;
   QTest::mouseClick(form->eFechar->Widget(), Qt::LeftButton);  // eFecharClick -> Close
-  ASSERT_FALSE(form.isNull());                                  // still there inside the click
+  ASSERT_FALSE(form.isNull());                                 // still there inside the click
   EXPECT_FALSE(form->Widget()->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
