@@ -125,6 +125,8 @@ TEST(StoredForm, AReferenceIsDroppedWhenItsComponentIsFreed) {
   TTestControl* panel = form->Panel1;
   delete form->Button1;
   EXPECT_EQ(panel->buddy, nullptr);
+  EXPECT_EQ(form->Button1, nullptr);  // the form's published field too
+  EXPECT_EQ(form->Panel1, panel);
 }
 
 TEST(StoredForm, StringsWithCodesAndContinuations) {
@@ -173,6 +175,8 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
        "test.dfm, line 2: unknown inherited component 'Z'"},
       {"object F: TTestForm\nend\ngarbage", "test.dfm, line 3: text after the final 'end'"},
       {"object F: TTestForm\n  Lines.Strings = (", "test.dfm, line 2: ')' expected"},
+      {"object F: TTestForm\n  Lines.Strings = (\n    'a'\n    7)\nend\n",
+       "test.dfm, line 2: a string is expected for property 'Strings' of F (TTestForm).Lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

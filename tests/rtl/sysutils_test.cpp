@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <optional>
 
@@ -118,6 +121,40 @@ TEST(TimeToStr, FollowsTheLongTimeFormatOfTheLocale) {
   EXPECT_EQ(TimeToStr(EncodeTime(7, 8, 9, 0), dots), QStringLiteral("07.08.09"));
   // The environment's own locale is read through the C library; "C" is always there.
   EXPECT_EQ(TimeToStr(EncodeTime(13, 5, 9, 0), TFormatSettings::FromLocale("C")), QStringLiteral("13:05:09"));
+}
+
+// Builds the named locales into `folder` with localedef; false where the tool or the sources are missing.
+bool BuildLocales(const QString& folder, const QStringList& names) {
+  for (const QString& name : names) {
+    QProcess p;
+    p.start(QStringLiteral("localedef"), {QStringLiteral("-i"), name.section('.', 0, 0), QStringLiteral("-f"),
+                                          QStringLiteral("UTF-8"), folder + '/' + name});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+      return false;
+  }
+  return true;
+}
+
+TEST(TimeToStr, ReadsTheFormatsOfTwoInstalledLocales) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (!BuildLocales(dir.path(), {"pt_BR.UTF-8", "en_US.UTF-8"}))
+    GTEST_SKIP() << "localedef cannot build the locales";
+  const QByteArray old = qgetenv("LOCPATH");
+  qputenv("LOCPATH", QFile::encodeName(dir.path()));
+  const TFormatSettings pt = TFormatSettings::FromLocale("pt_BR.UTF-8");
+  const TFormatSettings en = TFormatSettings::FromLocale("en_US.UTF-8");
+  if (old.isNull())
+    qunsetenv("LOCPATH");
+  else
+    qputenv("LOCPATH", old);
+
+  const TDateTime afternoon = EncodeTime(13, 5, 9, 400);
+  EXPECT_EQ(TimeToStr(afternoon, pt), QStringLiteral("13:05:09"));
+  EXPECT_EQ(TimeToStr(afternoon, en), QStringLiteral("01:05:09 PM"));
+  EXPECT_EQ(TimeToStr(EncodeTime(0, 0, 59, 0), en), QStringLiteral("12:00:59 AM"));
+  EXPECT_EQ(FloatToStr(1002.5, pt), QStringLiteral("1002,5"));
+  EXPECT_EQ(FloatToStr(1002.5, en), QStringLiteral("1002.5"));
 }
 
 TEST(Time, IsTheTimeOfDayToTheMillisecond) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -32,7 +34,7 @@ TEST(TApplication, RunsUntilTheMainFormCloses) {
     QTest::mouseClick(form->eFechar->Widget(), Qt::LeftButton);  // eFecharClick closes the window
     closes = form->closes;
   });
-  app.Run();
+  EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(shown);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(app.Terminated());
@@ -60,7 +62,18 @@ TEST(TApplication, AFormThatCannotBeCreatedIsReportedAndNotShown) {
   EXPECT_EQ(reported, QStringList{"EReadError"});
   EXPECT_EQ(app.MainForm(), nullptr);
   EXPECT_EQ(app.ComponentCount(), 0);
-  app.Run();  // no main form: returns at once
+  EXPECT_EQ(app.Run(), 0);  // no main form: returns at once
+}
+
+TEST(TApplication, RunGivesTheExitCodeOfALoopEndedWithAFailure) {
+  // What the crash reporter does when the user closes the program from its dialog.
+  TApplication app(nullptr);
+  TTestWindow* form = nullptr;
+  app.CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(app.Run(), 1);
+  EXPECT_EQ(app.ComponentCount(), 0);
 }
 
 TEST(TApplication, TitleDefaultsToTheProgramFileName) {
@@ -85,18 +98,23 @@ TEST(ShowMessage, TheBoxHasTheTextAnOkButtonAndNoIcon) {
   QString text;
   int buttons = -1;
   bool icon = true;
+  QPoint centre;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     text = box->text();
     buttons = static_cast<int>(box->buttons().size());
     icon = box->icon() != QMessageBox::NoIcon;
+    centre = box->frameGeometry().center();
     box->button(QMessageBox::Ok)->click();
   });
   ShowMessage("Pronto");
   EXPECT_EQ(text, QStringLiteral("Pronto"));
   EXPECT_EQ(buttons, 1);
   EXPECT_FALSE(icon);
+  const QPoint screen = QGuiApplication::primaryScreen()->geometry().center();
+  EXPECT_NEAR(centre.x(), screen.x(), 2);
+  EXPECT_NEAR(centre.y(), screen.y(), 2);
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ TEST(TMemo, LinesLiveInTheDocument) {
   l->Delete(0);
   l->Delete(0);
   EXPECT_EQ(l->Count(), 0);
+  l->Add("only");
+  l->Put(0, "");  // the line stays, empty
+  EXPECT_EQ(l->Count(), 1);
+  EXPECT_EQ(l->Get(0), QString());
+  l->Put(0, "back");
+  EXPECT_EQ(l->ToStringList(), QStringList({"back"}));
+  l->Clear();
   l->SetText("one\ntwo\n");
   EXPECT_EQ(l->Count(), 2);
   EXPECT_THROW(l->Get(2), EListError);

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,12 +148,23 @@ TEST(StoredWindow, EscapePressesTheCancelButtonAndCloseRunsOnClose) {
   EXPECT_FALSE(form.Widget()->isVisible());
 }
 
+TEST(StoredWindow, AltAndTheAcceleratorLetterPressesTheButton) {
+  TTestWindow form(nullptr);
+  form.Show();
+  form.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+  QTest::keyClick(form.Widget(), Qt::Key_C, Qt::AltModifier);  // "&Confirma"
+  // The button shows itself pressed for a moment before it clicks.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.clicks == 1; }, 2000));
+  EXPECT_EQ(form.eCadastro->Text(), QStringLiteral("50000"));
+}
+
 TEST(StoredWindow, CloseWithCaFreeFreesTheWindowAfterTheHandlerReturns) {
   QPointer<TTestWindow> form = new TTestWindow(nullptr);
   form->Show();
   form->close_action = caFree;
   QTest::mouseClick(form->eFechar->Widget(), Qt::LeftButton);  // eFecharClick -> Close
-  ASSERT_FALSE(form.isNull());                                  // still there inside the click
+  ASSERT_FALSE(form.isNull());                                 // still there inside the click
   EXPECT_FALSE(form->Widget()->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());

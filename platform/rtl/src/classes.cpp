@@ -1,5 +1,7 @@
 #include "rtl/classes.h"
 
+#include <QMetaProperty>
+#include <QVariant>
 #include <algorithm>
 
 #include "rtl/streaming.h"
@@ -59,6 +61,21 @@ void TComponent::InsertComponent(TComponent* c) { components_.push_back(c); }
 void TComponent::RemoveComponent(TComponent* c) {
   auto it = std::find(components_.begin(), components_.end(), c);
   if (it != components_.end()) components_.erase(it);
+  ClearField(c);
+}
+
+void TComponent::ClearField(TComponent* c) {
+  // The published field of this component's name (the form reader set it) must not keep pointing at
+  // a component that is gone. While this component is itself being destroyed its meta-object is a
+  // base class's, which has no such field.
+  if (c->name_.isEmpty()) return;
+  const QMetaObject* meta = metaObject();
+  const int index = meta->indexOfProperty(c->name_.toLatin1().constData());
+  if (index < 0) return;
+  const QMetaProperty field = meta->property(index);
+  if (!(field.metaType().flags() & QMetaType::PointerToQObject) || !field.isWritable()) return;
+  if (field.read(this).value<QObject*>() != static_cast<QObject*>(c)) return;
+  field.write(this, QVariant(field.metaType(), nullptr));
 }
 
 void TComponent::NotifyFreed(TComponent* freed) {

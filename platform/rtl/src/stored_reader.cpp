@@ -207,7 +207,15 @@ class Reader {
       object->DefineProperties(&defined);
       for (const auto& e : defined.entries) {
         if (e.name.compare(head, Qt::CaseInsensitive) == 0) {
-          Guard(line, [&] { e.read(value); });
+          Guard(line, [&] {
+            try {
+              e.read(value);
+            } catch (Exception& x) {
+              // The value's own complaint, and which property it was meant for.
+              x.SetMessage(QStringLiteral("%1 for property '%2' of %3").arg(x.Message(), e.name, where));
+              throw;
+            }
+          });
           return;
         }
       }

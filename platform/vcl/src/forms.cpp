@@ -302,13 +302,15 @@ void TApplication::FormCreated(TCustomForm* form) {
     CallHandler([form] { form->Show(); });
 }
 
-void TApplication::Run() {
+int TApplication::Run() {
   if (!QCoreApplication::instance()) Initialize();
-  if (!main_form_ || terminated_) return;
+  if (!main_form_ || terminated_) return 0;
   QGuiApplication::setQuitOnLastWindowClosed(false);
   CallHandler([this] { main_form_->Show(); });
-  if (!terminated_) QCoreApplication::exec();
+  int code = 0;
+  if (!terminated_) code = QCoreApplication::exec();
   DestroyComponents();
+  return code;
 }
 
 void TApplication::Terminate() {

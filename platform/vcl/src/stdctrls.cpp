@@ -149,7 +149,8 @@ void TMemoStrings::Put(int index, const QString& s) {
   QTextCursor c(edit_->document()->findBlockByNumber(index));
   c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   c.insertText(s);
-  if (!s.isEmpty()) one_empty_line_ = false;
+  // Replacing the only line by an empty one leaves an empty document that still holds that line.
+  one_empty_line_ = edit_->document()->isEmpty();
   Changed();
 }
 

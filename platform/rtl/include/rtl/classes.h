@@ -1,7 +1,8 @@
 // The component model: TComponent, with the lists, collections, events and class registry it uses.
 //
 // A component has a Name and an Owner. The owner frees the components it owns when it is freed, last
-// inserted first; a component freed on its own leaves its owner's list. Ownership is separate from the
+// inserted first; a component freed on its own leaves its owner's list, and the owner's published
+// field of its name, if it points to it, becomes nullptr. Ownership is separate from the
 // Qt object tree: a component is a QObject without a Qt parent, so that its published properties
 // (Q_PROPERTY) are what the form reader and writer see.
 #pragma once
@@ -69,7 +70,9 @@ class TComponent : public TPersistent {
 
  private:
   void InsertComponent(TComponent* c);
+  // Takes `c` out of the owned list and clears this component's published field that points to it.
   void RemoveComponent(TComponent* c);
+  void ClearField(TComponent* c);
   void NotifyFreed(TComponent* freed);
 
   QString name_;

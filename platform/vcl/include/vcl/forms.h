@@ -18,7 +18,7 @@
 //   int main(int argc, char** argv) {
 //     Application->Initialize(argc, argv);
 //     Application->CreateForm(Form1);   // TForm1* Form1; the first form is the main form
-//     Application->Run();               // until the main form closes
+//     return Application->Run();        // until the main form closes
 //   }
 #pragma once
 
@@ -148,8 +148,10 @@ class TApplication : public TComponent {
   }
 
   // Shows the main form and runs the event loop until it closes or Terminate is called; then frees
-  // the forms. Returns at once without a main form.
-  void Run();
+  // the forms. Returns the event loop's exit code: 0 when the main form closed, nonzero when the loop
+  // was ended with one (the crash reporter's "close the program" gives 1). Returns 0 at once without
+  // a main form.
+  int Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
   // Handles the events waiting in the queue and returns.
