@@ -8,6 +8,5 @@ int main(int argc, char** argv) {
   Application->Initialize(argc, argv);
   TForm1Apollo* Form1 = nullptr;
   Application->CreateForm(Form1);
-  Application->Run();
-  return 0;
+  return Application->Run();
 }
