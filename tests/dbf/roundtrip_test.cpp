@@ -252,6 +252,7 @@ TEST(DeleteTable, RemovesCompanionsOnlyAfterTheTable) {
   EXPECT_TRUE(std::filesystem::exists(dir / "teste"));
   ASSERT_TRUE(DeleteTable(dir / "teste").ok());  // only the bare file left: nothing to delete
   EXPECT_TRUE(std::filesystem::exists(dir / "teste"));
+  EXPECT_TRUE(DeleteTable(dir / "teste/sub/teste").ok());  // a folder that cannot exist holds no table
 
   // When the table cannot be removed, its companions stay.
   auto env = NewMemEnv();
