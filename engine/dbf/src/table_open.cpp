@@ -239,7 +239,7 @@ Status Table::OpenCompanions(const OpenOptions& options) {
   cdx_path_ = FindCompanion(env_, path_, dbc ? "dcx" : "cdx");
   if (writable_ && has_structural_cdx())
     return Status::NotSupported(Where("the table has a structural index (" + (cdx_path_.empty() ? std::string("CDX") : cdx_path_) +
-                                      "); this engine does not maintain it, so the table opens read-only only"));
+                                      "); this engine does not maintain it, so the table opens for reading only"));
   bool any_memo = false;
   for (const auto& f : schema_.fields()) any_memo = any_memo || f.memo;
   if (any_memo) {
