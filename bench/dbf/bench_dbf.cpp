@@ -8,6 +8,8 @@
 //   scan_engine      reopen the table and sum TOTAL over the ESTADO = "SP" records, through the
 //                    engine's raw-record path with its value decoders.
 //   scan_baseline    read() the file in 64 KiB blocks and do the same sum with a hand-written parse.
+//   scan_capi        the same sum the way the table components read: through the C interface, moving
+//                    with first/next/eof and reading ESTADO as text and TOTAL as a float by name.
 //
 // Each runs at two record counts; the counters show resident memory (see MemoryCounters), which
 // stays flat when the record count grows. PENDREL_BENCH_SMOKE=1 runs tiny counts.
@@ -237,6 +239,33 @@ void ScanEngine(benchmark::State& state) {
   MemoryCounters(state, rss0);
 }
 
+void ScanCapi(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = ScanTable(n) + ".DBF";
+  long rss0 = RssKb();
+  double sum = 0;
+  for (auto _ : state) {
+    pd_table* t = nullptr;
+    if (pd_table_open(path.c_str(), PD_OPEN_READONLY, nullptr, &t) != PD_OK) std::abort();
+    sum = 0;
+    for (int rc = pd_table_first(t); rc == PD_OK && !pd_table_eof(t); rc = pd_table_next(t)) {
+      const char* estado;
+      size_t len;
+      if (pd_table_get_text_by_name(t, "Estado", &estado, &len) != PD_OK) std::abort();
+      if (len == 2 && estado[0] == 'S' && estado[1] == 'P') {
+        double v;
+        if (pd_table_get_double_by_name(t, "Total", &v) != PD_OK) std::abort();
+        sum += v;
+      }
+    }
+    pd_table_close(t);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["records"] = n;
+  state.counters["sum"] = sum;
+  MemoryCounters(state, rss0);
+}
+
 void ScanBaseline(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = ScanTable(n) + ".DBF";
@@ -295,6 +324,7 @@ BENCHMARK(AppendEngine)->Name("append_engine")->Apply(Counts);
 BENCHMARK(AppendBaseline)->Name("append_baseline")->Apply(Counts);
 BENCHMARK(ScanEngine)->Name("scan_engine")->Apply(Counts);
 BENCHMARK(ScanBaseline)->Name("scan_baseline")->Apply(Counts);
+BENCHMARK(ScanCapi)->Name("scan_capi")->Apply(Counts);
 
 }  // namespace
 

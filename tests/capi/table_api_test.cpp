@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "capi/loader.h"
@@ -257,6 +258,56 @@ TEST(TableApi, AReaderAtTheEndSeesWhatAnotherHandlePosted) {
   EXPECT_EQ(api.pd_table_record_count(reader), 3);
   api.pd_table_close(reader);
   api.pd_table_close(writer);
+}
+
+TEST(TableApi, CodePagesComeFromTheMarkOrTheCallersTranslation) {
+  const TableApi& api = Api();
+  TempDir dir;
+  pd_field_def f[] = {{"T", 'C', 8, 0, 0}};
+  auto file_bytes = [&](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto append = [&](const std::string& path, unsigned flags, const pd_text_options* text, const char* value) {
+    pd_table* t = nullptr;
+    ASSERT_EQ(api.pd_table_open(path.c_str(), flags, text, &t), PD_OK) << api.pd_last_error();
+    ASSERT_EQ(api.pd_table_append(t), PD_OK);
+    ASSERT_EQ(api.pd_table_set_text(t, 0, value), PD_OK) << api.pd_last_error();
+    ASSERT_EQ(api.pd_table_post(t), PD_OK) << api.pd_last_error();
+    api.pd_table_close(t);
+  };
+  auto read_first = [&](const std::string& path, unsigned flags, const pd_text_options* text) {
+    pd_table* t = nullptr;
+    EXPECT_EQ(api.pd_table_open(path.c_str(), flags, text, &t), PD_OK) << api.pd_last_error();
+    const char* s = "";
+    EXPECT_EQ(api.pd_table_get_text(t, 0, &s, nullptr), PD_OK) << api.pd_last_error();
+    std::string value = s;
+    api.pd_table_close(t);
+    return value;
+  };
+
+  // The ANSI code page is a setting, and a new table carries its mark.
+  pd_text_options cyrillic = {0, "CP1251", nullptr};
+  ASSERT_EQ(api.pd_table_create((dir / "ru").c_str(), PD_TABLE_VFP, f, 1, &cyrillic), PD_OK) << api.pd_last_error();
+  EXPECT_EQ(static_cast<uint8_t>(file_bytes(dir / "ru.DBF")[29]), 0xC9);
+  append(dir / "ru.DBF", 0, nullptr, "НИИ");
+  EXPECT_NE(file_bytes(dir / "ru.DBF").find("\xCD\xC8\xC8     "), std::string::npos);
+  pd_text_options oem850 = {0, nullptr, "CP850"};
+  EXPECT_EQ(read_first(dir / "ru.DBF", PD_OPEN_OEM_TRANSLATE, &oem850), "НИИ");  // the mark wins
+
+  // Without a mark, the open's OEM translation decides.
+  ASSERT_EQ(api.pd_table_create((dir / "plain").c_str(), PD_TABLE_VFP, f, 1, nullptr), PD_OK);
+  {
+    std::fstream io(dir / "plain.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(29);
+    io.put('\0');
+  }
+  append(dir / "plain.DBF", PD_OPEN_OEM_TRANSLATE, &oem850, "ação");
+  EXPECT_NE(file_bytes(dir / "plain.DBF").find("a\x87\xC6o    "), std::string::npos);
+  EXPECT_EQ(read_first(dir / "plain.DBF", PD_OPEN_OEM_TRANSLATE, &oem850), "ação");
+  pd_text_options oem_by_option = {1, nullptr, "CP850"};
+  EXPECT_EQ(read_first(dir / "plain.DBF", 0, &oem_by_option), "ação");
+  EXPECT_EQ(read_first(dir / "plain.DBF", 0, nullptr), "a‡Æo");  // read as ANSI (CP1252)
 }
 
 TEST(TableApi, FailuresAnswerWithCodesAndTexts) {

@@ -187,13 +187,20 @@ TEST(Fixtures, DatabaseTablesWithStructuralIndexReadButNeverOpenForWriting) {
   struct Case {
     const char* name;
     uint32_t count;
-  } cases[] = {{"CALLS", 16}, {"contacts", 5}, {"Setup", 3}, {"types.DBF", 2}};
+  } cases[] = {{"CALLS", 16}, {"contacts", 5}, {"Setup", 3}, {"types.DBF", 2}, {"foxpro-db-test.dbc", 58}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto t = Table::OpenInFolder(dir, c.name);
     ASSERT_TRUE(t.ok()) << t.status().ToString();
     EXPECT_EQ((*t)->record_count(), c.count);
     EXPECT_TRUE((*t)->has_structural_cdx());
+    std::string text;
+    for (uint32_t r = 0; r < (*t)->record_count(); ++r) {  // memos included
+      auto rec = (*t)->Record(r);
+      ASSERT_TRUE(rec.ok()) << rec.status().ToString();
+      for (size_t f = 0; f < (*t)->schema().size(); ++f)
+        ASSERT_TRUE((*t)->AsText(*rec, static_cast<int>(f), &text).ok()) << r << " " << f;
+    }
     OpenOptions w;
     w.writable = true;
     auto tw = Table::OpenInFolder(dir, c.name, w);

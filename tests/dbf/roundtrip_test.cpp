@@ -244,6 +244,16 @@ TEST(DeleteTable, RemovesCompanionsOnlyAfterTheTable) {
   for (const char* name : {"Teste.DBF", "Teste.FPT", "TESTE.cdx"}) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
   EXPECT_TRUE(DeleteTable(dir / "teste").ok());  // nothing there: no error
 
+  // A name without an extension means the .DBF, never another file that carries the bare name.
+  ASSERT_TRUE(CreateTable(dir / "teste", {{"A", 'C', 1}}).ok());
+  std::ofstream(dir / "teste") << "not a table";
+  ASSERT_TRUE(DeleteTable(dir / "teste").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir / "teste.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "teste"));
+  ASSERT_TRUE(DeleteTable(dir / "teste").ok());  // only the bare file left: nothing to delete
+  EXPECT_TRUE(std::filesystem::exists(dir / "teste"));
+  EXPECT_TRUE(DeleteTable(dir / "teste/sub/teste").ok());  // a folder that cannot exist holds no table
+
   // When the table cannot be removed, its companions stay.
   auto env = NewMemEnv();
   MemEnvPut(env.get(), "d/x.DBF", "bytes");

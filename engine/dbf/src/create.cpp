@@ -179,8 +179,12 @@ Status CreateTable(const std::string& path_in, const std::vector<FieldDef>& defs
 
 Status DeleteTable(const std::string& path, Env* env) {
   if (env == nullptr) env = DefaultEnv();
-  auto resolved = ResolveTablePath(env, path);
-  if (!resolved.ok()) return resolved.status().code() == Code::kNotFound ? Status::Ok() : resolved.status();
+  if (path.empty()) return Status::InvalidInput("empty table name");
+  // A name without an extension is the table's .DBF: a file that carries the bare name is never
+  // the one removed. A table that is not found (its folder missing or unreadable included) is no
+  // error.
+  auto resolved = HasExtension(path) ? ResolveTablePath(env, path) : FindFileNoCase(env, DirOf(path), BaseOf(path) + ".DBF");
+  if (!resolved.ok()) return Status::Ok();
   const std::string& dbf = resolved.value();
   std::string fpt = FindCompanion(env, dbf, "fpt");
   std::string cdx = FindCompanion(env, dbf, "cdx");

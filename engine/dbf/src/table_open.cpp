@@ -234,15 +234,17 @@ Status Table::ParseHeader(const std::vector<uint8_t>& hdr, uint64_t file_size) {
 }
 
 Status Table::OpenCompanions(const OpenOptions& options) {
-  cdx_path_ = FindCompanion(env_, path_, "cdx");
+  // A database container (.DBC) keeps its memos in .DCT and its index in .DCX.
+  const bool dbc = path_.size() > 4 && EqualNoCase(std::string_view(path_).substr(path_.size() - 4), ".dbc");
+  cdx_path_ = FindCompanion(env_, path_, dbc ? "dcx" : "cdx");
   if (writable_ && has_structural_cdx())
     return Status::NotSupported(Where("the table has a structural index (" + (cdx_path_.empty() ? std::string("CDX") : cdx_path_) +
-                                      "); this engine does not maintain it, so the table opens read-only only"));
+                                      "); this engine does not maintain it, so the table opens for reading only"));
   bool any_memo = false;
   for (const auto& f : schema_.fields()) any_memo = any_memo || f.memo;
   if (any_memo) {
     bool dbase = version_ == kDBase3Memo || version_ == kDBase4Memo;
-    std::string fpt = FindCompanion(env_, path_, "fpt");
+    std::string fpt = FindCompanion(env_, path_, dbc ? "dct" : "fpt");
     std::string dbt = FindCompanion(env_, path_, "dbt");
     MemoKind kind;
     if (!fpt.empty() && (!dbase || dbt.empty())) {
