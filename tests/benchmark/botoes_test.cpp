@@ -272,6 +272,23 @@ TEST_F(Botoes, EdgeCases) {
          EXPECT_EQ(b.Spacing(), -4);
          EXPECT_EQ(b.Glyph()->Image(), Resource("EEXCLUIR"));
        }},
+      {"the kind is written after the inherited properties, so its row wins when read back",
+       [] {
+         auto f = ReadButtons("object B: TeBitBtn\nKindPersonalizado = eIncluir\nend\n");
+         auto* b = static_cast<TeBitBtn*>(f->FindComponent("B"));
+         b->SetSpacing(10);
+         b->SetModalResult(mrOk);
+         const QString text = WriteComponentText(f.get());
+         const auto kind = text.indexOf("KindPersonalizado");
+         EXPECT_GT(kind, text.indexOf("Spacing = 10")) << qPrintable(text);
+         EXPECT_GT(kind, text.indexOf("ModalResult")) << qPrintable(text);
+         EXPECT_GT(text.indexOf("Spacing = 10"), 0) << qPrintable(text);
+         TForm again(nullptr);
+         ReadComponent(&again, ParseStoredObject(text, "again"), "again");
+         auto* c = static_cast<TeBitBtn*>(again.FindComponent("B"));
+         EXPECT_EQ(c->Spacing(), -5);
+         EXPECT_EQ(c->ModalResult(), 0);
+       }},
       {"eSair stays the cancel button under a later kind",
        [] {
          TeBitBtn b(nullptr);
