@@ -110,6 +110,8 @@ TEST_F(Janela, StoredDescriptionGivesTheButtonsTheirKinds) {
     EXPECT_EQ(e.button->NumGlyphs(), 1);
     EXPECT_EQ(e.button->ModalResult(), 0);
     EXPECT_EQ(e.button->TabOrder(), e.tab_order);
+    // The window does not switch hints on: the hint is kept, never shown.
+    EXPECT_TRUE(e.button->Widget()->toolTip().isEmpty());
   }
 }
 
