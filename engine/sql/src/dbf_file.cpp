@@ -1,4 +1,5 @@
-// Read-only, memory-mapped DBF table.
+// Read-only, memory-mapped DBF table. The header is read and checked by the DBF layer (dbf/table.h);
+// the records are mapped here.
 //
 // Header (little-endian):
 //   0   1  version byte (0x03 dBase III, 0x30/0x31/0x32 Visual FoxPro, 0xF5 FoxPro with memo, ...)
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dbf/table.h"
 #include "sql/table_source.h"
 
 namespace pendrel::sql {
@@ -51,6 +53,43 @@ int CodePageFromMark(uint8_t mark) {
   }
 }
 
+struct Header {
+  size_t header_length = 0;
+  int record_length = 0;
+  uint32_t records = 0;
+  uint8_t mark = 0;
+  int null_off = 0, null_len = 0;
+  std::vector<FieldDesc> fields;
+};
+
+Result<Header> ReadHeader(const std::string& path) {
+  PENDREL_ASSIGN_OR_RETURN(auto table, dbf::Table::Open(path));
+  Header h;
+  h.header_length = table->header_length();
+  h.record_length = static_cast<int>(table->record_length());
+  h.records = table->record_count();
+  h.mark = table->codepage_mark();
+  for (const dbf::Field& f : table->schema().fields()) {
+    if (f.system) {
+      if (f.type == dbf::FieldType::kNullFlags) {
+        h.null_off = static_cast<int>(f.offset);
+        h.null_len = static_cast<int>(f.width);
+      }
+      continue;
+    }
+    FieldDesc d;
+    d.name = f.name;
+    d.type = static_cast<char>(f.type_letter);
+    d.offset = static_cast<int>(f.offset);
+    d.length = static_cast<int>(f.width);
+    d.decimals = static_cast<int>(f.decimals);
+    d.null_bit = f.nullable ? f.null_bit : -1;
+    if (f.memo) d.type = 'M';  // contents live in the memo file; read as NULL here
+    h.fields.push_back(std::move(d));
+  }
+  return h;
+}
+
 class DbfFile final : public TableSource {
  public:
   ~DbfFile() override {
@@ -60,6 +99,9 @@ class DbfFile final : public TableSource {
   Status Open(const std::string& path) {
     path_ = path;
     name_ = std::filesystem::path(path).stem().string();
+    // The header and the field list come from the DBF layer, which checks them against the file; the
+    // records are then mapped here, so text values can point straight into them.
+    PENDREL_ASSIGN_OR_RETURN(Header header, ReadHeader(path));
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Status::Io(path + ": cannot open: " + std::strerror(errno));
     struct stat st {};
@@ -75,44 +117,16 @@ class DbfFile final : public TableSource {
     map_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map_ == MAP_FAILED) return Status::Io(path + ": cannot map the file");
-    const auto* b = static_cast<const uint8_t*>(map_);
-    uint32_t nrec = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
-    header_len_ = b[8] | (b[9] << 8);
-    record_len_ = b[10] | (b[11] << 8);
-    code_page_ = CodePageFromMark(b[29]);
-    if (header_len_ < 33 || header_len_ > size_)
-      return Status::Corruption(path + ": header length " + std::to_string(header_len_) +
-                                " outside the file at offset 8");
+    header_len_ = header.header_length;
+    record_len_ = header.record_length;
+    code_page_ = CodePageFromMark(header.mark);
+    null_off_ = header.null_off;
+    null_len_ = header.null_len;
+    fields_ = std::move(header.fields);
+    uint32_t nrec = header.records;
     if (record_len_ < 1) return Status::Corruption(path + ": record length 0 at offset 10");
-    // Field descriptors.
-    int running = 1;
-    for (size_t off = 32; off + 32 <= header_len_ && b[off] != 0x0D; off += 32) {
-      FieldDesc f;
-      const char* nm = reinterpret_cast<const char*>(b + off);
-      f.name.assign(nm, strnlen(nm, 11));
-      f.type = static_cast<char>(b[off + 11]);
-      f.length = b[off + 16];
-      f.decimals = b[off + 17];
-      uint8_t flags = b[off + 18];
-      if (f.type == 'C' && b[0] != 0x30 && b[0] != 0x31 && b[0] != 0x32)
-        f.length |= b[off + 17] << 8, f.decimals = 0;  // dBase long character fields
-      f.offset = running;
-      running += f.length;
-      if (f.offset + f.length > record_len_)
-        return Status::Corruption(path + ": field " + f.name + " at header offset " + std::to_string(off) +
-                                  " runs past the record length " + std::to_string(record_len_));
-      if (f.type == '0') {  // _NullFlags
-        null_off_ = f.offset;
-        null_len_ = f.length;
-        continue;
-      }
-      if (flags & 0x02) f.null_bit = next_null_bit_++;
-      fields_.push_back(std::move(f));
-    }
-    if (next_null_bit_ > null_len_ * 8) {
-      // Variable-length fields also claim a bit; nullable bits must fit in the flags field.
-      for (auto& f : fields_) f.null_bit = f.null_bit < null_len_ * 8 ? f.null_bit : -1;
-    }
+    if (header_len_ > size_)
+      return Status::Corruption(path + ": header length " + std::to_string(header_len_) + " beyond the file");
     uint64_t avail = (size_ - header_len_) / static_cast<uint64_t>(record_len_);
     count_ = nrec < avail ? nrec : static_cast<int64_t>(avail);  // a truncated last record is not read
     return Status::Ok();
@@ -137,7 +151,7 @@ class DbfFile final : public TableSource {
   int record_len_ = 0;
   int64_t count_ = 0;
   int code_page_ = 0;
-  int null_off_ = 0, null_len_ = 0, next_null_bit_ = 0;
+  int null_off_ = 0, null_len_ = 0;
   std::vector<FieldDesc> fields_;
 };
 

@@ -14,7 +14,7 @@ namespace pendrel::sql {
 struct ExecContext {
   Status status;                           // first error; operators stop once it is set
   const std::atomic<bool>* cancel = nullptr;
-  std::vector<const Row*> outer;           // rows of enclosing query blocks, innermost last
+  std::vector<const Value*> outer;           // rows of enclosing query blocks, innermost last
   Arena* arena = nullptr;                  // bytes of computed text; lives as long as the results
   int64_t today = 0;                       // day number of CURDATE(), fixed per statement
   std::string now;                         // NOW() text, fixed per statement

@@ -72,7 +72,10 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 // Evaluates e over row; the result refers either to a value of row or to scratch. Errors go to ctx and
 // give NULL.
-const Value& Eval(const Expr& e, const Row& row, ExecContext& ctx, Value& scratch);
+const Value& Eval(const Expr& e, const Value* row, ExecContext& ctx, Value& scratch);
+inline const Value& Eval(const Expr& e, const Row& row, ExecContext& ctx, Value& scratch) {
+  return Eval(e, row.data(), ctx, scratch);
+}
 
 // WHERE/ON semantics: true only when the value is a true logical (NULL counts as false).
 inline bool IsTrue(const Value& v) { return v.kind == Kind::kBool && v.i != 0; }

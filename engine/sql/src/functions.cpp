@@ -58,7 +58,7 @@ int64_t IntArg(const Value& v) {
 
 }  // namespace
 
-void EvalFunction(const Expr& e, const Row& row, ExecContext& ctx, Value* out) {
+void EvalFunction(const Expr& e, const Value* row, ExecContext& ctx, Value* out) {
   if (e.fn == Fn::kCurdate) {
     out->SetDate(ctx.today);
     return;
@@ -281,14 +281,14 @@ void CastValue(const Value& v, const SqlType& t, ExecContext& ctx, Value* out) {
   }
 }
 
-void EvalSubquery(const Expr& e, const Row& row, ExecContext& ctx, Value* out) {
+void EvalSubquery(const Expr& e, const Value* row, ExecContext& ctx, Value* out) {
   Subquery& sq = *e.sub;
   if (sq.correlated || !sq.filled) {
     sq.scalar.SetNull();
     sq.keys.clear();
     sq.has_null = false;
     sq.any = false;
-    ctx.outer.push_back(&row);
+    ctx.outer.push_back(row);
     Status st = sq.plan->Open(ctx);
     if (!st.ok()) {
       ctx.outer.pop_back();

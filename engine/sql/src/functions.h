@@ -8,8 +8,8 @@
 
 namespace pendrel::sql {
 
-void EvalFunction(const Expr& e, const Row& row, ExecContext& ctx, Value* out);
-void EvalSubquery(const Expr& e, const Row& row, ExecContext& ctx, Value* out);
+void EvalFunction(const Expr& e, const Value* row, ExecContext& ctx, Value* out);
+void EvalSubquery(const Expr& e, const Value* row, ExecContext& ctx, Value* out);
 
 // Reads a date written under a format such as "dd/MM/yyyy", "m/d/yyyy" or "yyyy-mm-dd" (letters d, m, y
 // in any case; one or two digits for d and m; two or four for y). yyyy-mm-dd is always accepted. When

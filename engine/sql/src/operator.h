@@ -21,6 +21,13 @@ class Operator {
   virtual std::vector<const Operator*> Children() const { return {}; }
   // An upper bound of the rows this operator gives, or -1 when unknown before it runs.
   virtual int64_t MaxRows() const { return -1; }
+  // True when no two of its rows agree on all of `cols` (row positions). Asked after Open(), so an
+  // answer may rest on what the operator saw while opening (a hash join's build side). False means
+  // "not known".
+  virtual bool UniqueOn(const std::vector<int>& cols) const {
+    (void)cols;
+    return false;
+  }
   int width = 0;  // values per row
 };
 

@@ -11,40 +11,38 @@ HashAggregateOp::HashAggregateOp(OperatorPtr child, std::vector<ExprPtr> keys, s
 
 Status HashAggregateOp::Open(ExecContext& ctx) {
   group_keys_.clear();
+  ngroups_ = 0;
   states_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
+  // GROUP BY without aggregates over an input already unique on the key columns: every row is its own
+  // group, so rows pass straight through.
+  passthrough_ = false;
+  if (aggs_.empty() && !keys_.empty()) {
+    std::vector<int> cols;
+    for (auto& k : keys_)
+      if (k->op == Op::kColumn) cols.push_back(k->index);
+    passthrough_ = cols.size() == keys_.size() && child_->UniqueOn(cols);
+    if (passthrough_) return Status::Ok();
+  }
   GroupTable groups;
   Row in(static_cast<size_t>(child_->width));
   std::string dkey;
   const size_t na = aggs_.size();
+  seen_.clear();
   auto new_group = [&]() {
-    size_t base = states_.size();
-    states_.resize(base + na);
+    State* st = states_.grow(na);
     for (size_t a = 0; a < na; ++a)
-      if (aggs_[a].distinct) states_[base + a].seen = std::make_unique<KeyTable>();
+      if (aggs_[a].distinct) {
+        seen_.push_back(std::make_unique<KeyTable>());
+        st[a].seen = static_cast<uint32_t>(seen_.size());
+      }
   };
   if (keys_.empty()) {
-    group_keys_.emplace_back();
+    ngroups_ = 1;
     new_group();
   }
-  std::vector<Value> scratch(keys_.size());
-  std::vector<const Value*> kv(keys_.size());
-  while (child_->Next(ctx, in)) {
-    if (ctx.Cancelled()) break;
-    size_t g = 0;
-    if (!keys_.empty()) {
-      for (size_t k = 0; k < keys_.size(); ++k) kv[k] = &Eval(*keys_[k], in, ctx, scratch[k]);
-      bool inserted;
-      g = groups.FindOrInsert(kv.data(), kv.size(), group_keys_, &inserted);
-      if (inserted) {
-        Row row(keys_.size());
-        for (size_t k = 0; k < keys_.size(); ++k) row[k] = *kv[k];
-        group_keys_.push_back(std::move(row));
-        new_group();
-      }
-    }
-    State* st = na ? states_.data() + g * na : nullptr;
+  auto update = [&](State* st, const Value* args) {
     for (size_t a = 0; a < na; ++a) {
       const AggSpec& spec = aggs_[a];
       State& s = st[a];
@@ -52,14 +50,13 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
         ++s.count;
         continue;
       }
-      Value t;
-      const Value& v = Eval(*spec.arg, in, ctx, t);
+      const Value& v = args[a];
       if (v.is_null()) continue;
       if (spec.distinct) {
         dkey.clear();
         EncodeKey(v, &dkey);
         bool inserted;
-        s.seen->FindOrInsert(dkey, &inserted);
+        seen_[s.seen - 1]->FindOrInsert(dkey, &inserted);
         if (!inserted) continue;
       }
       ++s.count;
@@ -83,15 +80,79 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
         default: break;
       }
     }
+  };
+  // Rows are taken in small batches: keys and arguments are evaluated and hashed for the whole batch
+  // and the table slots fetched ahead, so the cache misses of the lookups overlap.
+  constexpr size_t kBatch = 32;
+  const size_t nk = keys_.size();
+  std::vector<Value> kvals(kBatch * nk), avals(kBatch * na);
+  std::vector<uint64_t> hashes(kBatch);
+  std::vector<const Value*> kv(nk);
+  bool more = true;
+  while (more) {
+    size_t nb = 0;
+    while (nb < kBatch) {
+      if (!child_->Next(ctx, in)) {
+        more = false;
+        break;
+      }
+      if (ctx.Cancelled()) return ctx.status;
+      Value* kb = kvals.data() + nb * nk;
+      for (size_t k = 0; k < nk; ++k) {
+        Value t;
+        kb[k] = Eval(*keys_[k], in, ctx, t);
+        kv[k] = &kb[k];
+      }
+      Value* ab = avals.data() + nb * na;
+      for (size_t a = 0; a < na; ++a) {
+        if (aggs_[a].arg == nullptr) continue;
+        Value t;
+        ab[a] = Eval(*aggs_[a].arg, in, ctx, t);
+      }
+      if (nk) {
+        hashes[nb] = GroupTable::HashOf(kv.data(), nk);
+        groups.Prefetch(hashes[nb]);
+      }
+      ++nb;
+    }
+    if (!ctx.ok()) return ctx.status;
+    for (size_t b = 0; b < nb; ++b) {
+      size_t g = 0;
+      if (nk) {
+        const Value* kb = kvals.data() + b * nk;
+        for (size_t k = 0; k < nk; ++k) kv[k] = &kb[k];
+        bool inserted;
+        g = groups.FindOrInsertHashed(hashes[b], kv.data(), nk, FlatRows{group_keys_.data(), nk}, &inserted);
+        if (inserted) {
+          group_keys_.append(kb, nk);
+          ++ngroups_;
+          new_group();
+        }
+      }
+      update(na ? states_.data() + g * na : nullptr, avals.data() + b * na);
+    }
   }
   return ctx.status;
 }
 
+bool HashAggregateOp::UniqueOn(const std::vector<int>& cols) const {
+  for (size_t k = 0; k < keys_.size(); ++k)
+    if (std::find(cols.begin(), cols.end(), static_cast<int>(k)) == cols.end()) return false;
+  return true;  // one row per group (a single row without keys)
+}
+
 bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
-  if (pos_ >= group_keys_.size()) return false;
+  if (passthrough_) {
+    in_.resize(static_cast<size_t>(child_->width));
+    if (!child_->Next(ctx, in_)) return false;
+    out.resize(static_cast<size_t>(width));
+    for (size_t k = 0; k < keys_.size(); ++k) out[k] = in_[static_cast<size_t>(keys_[k]->index)];
+    return true;
+  }
+  if (pos_ >= ngroups_) return false;
   size_t g = pos_++;
   out.resize(static_cast<size_t>(width));
-  for (size_t k = 0; k < keys_.size(); ++k) out[k] = std::move(group_keys_[g][k]);
+  for (size_t k = 0; k < keys_.size(); ++k) out[k] = group_keys_[g * keys_.size() + k];
   for (size_t a = 0; a < aggs_.size(); ++a) {
     const AggSpec& spec = aggs_[a];
     State& s = states_[g * aggs_.size() + a];
@@ -121,7 +182,7 @@ bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
       case AggFn::kMin:
       case AggFn::kMax:
         if (s.count == 0) v.SetNull();
-        else v = std::move(s.best);
+        else v = s.best;
         break;
     }
   }

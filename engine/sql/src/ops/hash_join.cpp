@@ -1,7 +1,6 @@
-#include "ops.h"
-
 #include <algorithm>
 
+#include "ops.h"
 #include "scan.h"
 
 namespace pendrel::sql {
@@ -15,66 +14,79 @@ HashJoinOp::HashJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, std::
       rkeys_(std::move(right_keys)),
       residual_(std::move(residual)) {
   width = left_->width + right_->width;
+  lw_ = static_cast<size_t>(left_->width);
+  rw_ = static_cast<size_t>(right_->width);
 }
 
-namespace {
-// Encodes the key of row; false when a part is NULL (which never matches).
-bool EncodeRowKey(const std::vector<ExprPtr>& keys, const Row& row, ExecContext& ctx, std::string* out) {
-  out->clear();
+bool HashJoinOp::KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx) {
   bool ok = true;
-  for (const auto& k : keys) {
-    Value t;
-    const Value& v = Eval(*k, row, ctx, t);
-    if (v.is_null()) ok = false;
-    EncodeKey(v, out);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    kv_[k] = &Eval(*keys[k], row, ctx, key_scratch_[k]);
+    if (kv_[k]->is_null()) ok = false;  // NULL never equals anything
   }
   return ok;
 }
-}  // namespace
 
 Status HashJoinOp::Open(ExecContext& ctx) {
   build_.clear();
-  left_rows_.clear();
+  held_.clear();
+  key_rows_.clear();
   next_.clear();
   heads_.clear();
   matched_.clear();
   keys_.Clear();
+  nbuild_ = nleft_ = 0;
   have_probe_ = probe_done_ = false;
   unmatched_pos_ = left_pos_ = 0;
+  kv_.assign(lkeys_.size(), nullptr);
+  key_scratch_.assign(lkeys_.size(), Value());
 
-  // Read the left input first; hash it instead of the right when it is the smaller side.
+  // Read the left input while it may still turn out the smaller side (below half of what the right
+  // side can give); if it ends there, hash it instead of the right. Otherwise the rows read so far are
+  // probed first and the rest stream.
   PENDREL_RETURN_IF_ERROR(left_->Open(ctx));
-  Row r(static_cast<size_t>(left_->width));
-  while (left_->Next(ctx, r)) {
-    left_rows_.push_back(std::move(r));
-    r.assign(static_cast<size_t>(left_->width), Value());
+  int64_t right_max = kind_ == JoinKind::kRight ? -1 : right_->MaxRows();
+  left_streaming_ = true;
+  if (right_max >= 0) {
+    Row r(lw_);
+    while (static_cast<int64_t>(nleft_) * 2 < right_max) {
+      if (!left_->Next(ctx, r)) {
+        left_streaming_ = false;
+        break;
+      }
+      held_.append(r.data(), lw_);
+      ++nleft_;
+    }
   }
   if (!ctx.ok()) return ctx.status;
-  int64_t right_max = right_->MaxRows();
-  build_left_ = kind_ != JoinKind::kRight && right_max >= 0 && static_cast<int64_t>(left_rows_.size()) * 2 < right_max;
+  build_left_ = !left_streaming_;
   keep_probe_ = build_left_ ? kind_ == JoinKind::kRight : kind_ == JoinKind::kLeft;
   keep_build_ = build_left_ ? kind_ == JoinKind::kLeft : kind_ == JoinKind::kRight;
-
+  bw_ = build_left_ ? lw_ : rw_;
   const std::vector<ExprPtr>& bkeys = build_left_ ? lkeys_ : rkeys_;
-  auto add = [&](Row&& row) {
-    bool ok = EncodeRowKey(bkeys, row, ctx, &key_);
-    uint32_t idx = static_cast<uint32_t>(build_.size());
-    build_.push_back(std::move(row));
+  const size_t nk = bkeys.size();
+
+  auto add = [&](size_t idx) {  // build row idx is in build_
     next_.push_back(UINT32_MAX);
-    if (!ok) return;  // kept only for the unmatched rows of an outer join
+    if (!KeyOf(bkeys, build_.data() + idx * bw_, ctx)) return;  // kept only for an outer join's unmatched rows
     bool inserted;
-    uint32_t g = keys_.FindOrInsert(key_, &inserted);
-    if (inserted) heads_.push_back(idx);
-    else {
+    uint32_t g = keys_.FindOrInsert(kv_.data(), nk, FlatRows{key_rows_.data(), nk}, &inserted);
+    if (inserted) {
+      for (size_t k = 0; k < nk; ++k) key_rows_.push_back(*kv_[k]);
+      heads_.push_back(static_cast<uint32_t>(idx));
+    } else {
       next_[idx] = heads_[g];
-      heads_[g] = idx;
+      heads_[g] = static_cast<uint32_t>(idx);
     }
   };
   probe_scan_ = nullptr;
   if (build_left_) {
-    keys_.Reserve(left_rows_.size());
-    for (auto& row : left_rows_) add(std::move(row));
-    left_rows_.clear();
+    build_ = std::move(held_);
+    held_.clear();
+    nbuild_ = nleft_;
+    nleft_ = 0;
+    key_rows_.reserve(nbuild_ * nk + 1);
+    for (size_t i = 0; i < nbuild_; ++i) add(i);
     PENDREL_RETURN_IF_ERROR(right_->Open(ctx));
     auto* scan = dynamic_cast<ScanOp*>(right_.get());
     if (scan != nullptr && !scan->filter && !keep_probe_) {
@@ -102,23 +114,22 @@ Status HashJoinOp::Open(ExecContext& ctx) {
     }
   } else {
     PENDREL_RETURN_IF_ERROR(right_->Open(ctx));
-    Row rr(static_cast<size_t>(right_->width));
+    Row rr(rw_);
     while (right_->Next(ctx, rr)) {
       if (ctx.Cancelled()) break;
-      add(std::move(rr));
-      rr.assign(static_cast<size_t>(right_->width), Value());
+      build_.append(rr.data(), rw_);
+      add(nbuild_++);
     }
   }
   if (!ctx.ok()) return ctx.status;
-  if (keep_build_) matched_.assign(build_.size(), false);
+  if (keep_build_) matched_.assign(nbuild_, false);
   return Status::Ok();
 }
 
-bool HashJoinOp::Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out) {
+bool HashJoinOp::Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out) {
   out.resize(static_cast<size_t>(width));
-  const size_t lw = static_cast<size_t>(left_->width);
-  for (size_t i = 0; i < lw; ++i) out[i] = l[i];
-  for (size_t i = 0; i < r.size(); ++i) out[lw + i] = r[i];
+  CopyValues(out.data(), l, lw_);
+  CopyValues(out.data() + lw_, r, rw_);
   if (residual_) {
     Value t;
     if (!IsTrue(Eval(*residual_, out, ctx, t))) return false;
@@ -128,15 +139,17 @@ bool HashJoinOp::Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out) {
 
 bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
   const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
+  const size_t nk = pkeys.size();
   auto find_chain = [&]() {
     chain_ = UINT32_MAX;
-    if (EncodeRowKey(pkeys, probe_, ctx, &key_)) {
-      int64_t g = keys_.Find(key_);
+    if (KeyOf(pkeys, probe_ptr_, ctx)) {
+      int64_t g = keys_.Find(kv_.data(), nk, FlatRows{key_rows_.data(), nk});
       if (g >= 0) chain_ = heads_[static_cast<size_t>(g)];
     }
   };
   if (probe_scan_ != nullptr) {
-    probe_.resize(static_cast<size_t>(right_->width));
+    probe_.resize(rw_);
+    probe_ptr_ = probe_.data();
     while (const uint8_t* rec = probe_scan_->NextRecord(ctx)) {
       probe_scan_->DecodeFields(rec, key_fields_, ctx, probe_);
       find_chain();
@@ -147,23 +160,26 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
     return false;
   }
   if (build_left_) {
-    probe_.resize(static_cast<size_t>(right_->width));
+    probe_.resize(rw_);
     if (!right_->Next(ctx, probe_)) return false;
+    probe_ptr_ = probe_.data();
+  } else if (left_pos_ < nleft_) {
+    probe_ptr_ = held_.data() + left_pos_++ * lw_;
   } else {
-    if (left_pos_ >= left_rows_.size()) return false;
-    probe_ = std::move(left_rows_[left_pos_++]);
+    if (!left_streaming_) return false;
+    probe_.resize(lw_);
+    if (!left_->Next(ctx, probe_)) return false;
+    probe_ptr_ = probe_.data();
   }
   find_chain();
   return true;
 }
 
 bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
-  const size_t lw = static_cast<size_t>(left_->width);
   while (!probe_done_) {
     if (!have_probe_) {
       if (!NextProbeRow(ctx)) {
         probe_done_ = true;
-        left_rows_.clear();
         break;
       }
       if (ctx.Cancelled()) return false;
@@ -173,8 +189,8 @@ bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
     while (chain_ != UINT32_MAX) {
       uint32_t idx = chain_;
       chain_ = next_[idx];
-      const Row& b = build_[idx];
-      bool hit = build_left_ ? Emit(ctx, b, probe_, out) : Emit(ctx, probe_, b, out);
+      const Value* b = build_.data() + idx * bw_;
+      bool hit = build_left_ ? Emit(ctx, b, probe_ptr_, out) : Emit(ctx, probe_ptr_, b, out);
       if (hit) {
         probe_matched_ = true;
         if (keep_build_) matched_[idx] = true;
@@ -186,33 +202,45 @@ bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
     if (keep_probe_ && !probe_matched_) {
       out.resize(static_cast<size_t>(width));
       if (build_left_) {  // probe rows are right rows
-        for (size_t i = 0; i < lw; ++i) out[i].SetNull();
-        for (size_t i = 0; i < probe_.size(); ++i) out[lw + i] = std::move(probe_[i]);
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lw_), Value());
+        std::copy(probe_ptr_, probe_ptr_ + rw_, out.begin() + static_cast<std::ptrdiff_t>(lw_));
       } else {
-        for (size_t i = 0; i < lw; ++i) out[i] = std::move(probe_[i]);
-        for (size_t i = lw; i < out.size(); ++i) out[i].SetNull();
+        std::copy(probe_ptr_, probe_ptr_ + lw_, out.begin());
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(lw_), out.end(), Value());
       }
       return true;
     }
   }
   if (!ctx.ok()) return false;
   if (keep_build_) {
-    while (unmatched_pos_ < build_.size()) {
+    while (unmatched_pos_ < nbuild_) {
       size_t i = unmatched_pos_++;
       if (matched_[i]) continue;
       out.resize(static_cast<size_t>(width));
-      Row& b = build_[i];
+      const Value* b = build_.data() + i * bw_;
       if (build_left_) {
-        for (size_t k = 0; k < lw; ++k) out[k] = std::move(b[k]);
-        for (size_t k = lw; k < out.size(); ++k) out[k].SetNull();
+        std::copy(b, b + lw_, out.begin());
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(lw_), out.end(), Value());
       } else {
-        for (size_t k = 0; k < lw; ++k) out[k].SetNull();
-        for (size_t k = 0; k < b.size(); ++k) out[lw + k] = std::move(b[k]);
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lw_), Value());
+        std::copy(b, b + rw_, out.begin() + static_cast<std::ptrdiff_t>(lw_));
       }
       return true;
     }
   }
   return false;
+}
+
+bool HashJoinOp::UniqueOn(const std::vector<int>& cols) const {
+  // When every build row has a key of its own, each probe row meets at most one partner, so the probe
+  // side's uniqueness carries over. Unmatched build rows (an outer join's) break that promise.
+  if (keep_build_ || heads_.size() != nbuild_) return false;
+  std::vector<int> side;
+  for (int c : cols) {
+    if (build_left_ && c >= static_cast<int>(lw_)) side.push_back(c - static_cast<int>(lw_));
+    if (!build_left_ && c < static_cast<int>(lw_)) side.push_back(c);
+  }
+  return !side.empty() && (build_left_ ? right_->UniqueOn(side) : left_->UniqueOn(side));
 }
 
 std::string HashJoinOp::Describe() const {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sql/block_cache.h"
 #include "sql/value.h"
 
 namespace pendrel::sql {
@@ -26,7 +27,7 @@ inline uint64_t FastHash(const char* p, size_t n) {
     n -= 8;
   }
   uint64_t w = 0;
-  std::memcpy(&w, p, n);
+  for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
   h = (h ^ w) * m;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
@@ -101,9 +102,9 @@ class KeyTable {
     }
   }
 
-  std::vector<uint32_t> slots_;
-  std::vector<uint64_t> hashes_;
-  std::vector<uint32_t> offs_{0};
+  std::vector<uint32_t, CachedAllocator<uint32_t>> slots_;
+  std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
+  std::vector<uint32_t, CachedAllocator<uint32_t>> offs_{0};
   std::string arena_;
 };
 
@@ -140,6 +141,16 @@ inline uint64_t HashValue(const Value& v) {
   return h ^ (h >> 29);
 }
 
+// Final avalanche (from MurmurHash3's fmix64): every input bit reaches the low bits used as slots.
+inline uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
 inline bool SameValue(const Value& a, const Value& b) {
   if (a.kind != b.kind) return a.kind != Kind::kNull && b.kind != Kind::kNull && Compare(a, b) == 0;
   switch (a.kind) {
@@ -158,16 +169,53 @@ class GroupTable {
   void Clear() {
     slots_.clear();
     hashes_.clear();
+    bloom_.clear();
   }
   size_t size() const { return hashes_.size(); }
+
+  // Group of the key values kv, or -1.
+  template <typename Rows>
+  int64_t Find(const Value* const* kv, size_t n, const Rows& rows) const {
+    if (slots_.empty()) return -1;
+    uint64_t h = 0x84222325ULL;
+    for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
+    // Most probes of a selective join find nothing: a small bit array answers them without touching
+    // the slots.
+    uint64_t bit = (h >> 40) & bloom_mask_;
+    if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+      uint32_t s = slots_[i];
+      if (s == 0) return -1;
+      if (hashes_[s - 1] == h) {
+        const auto& row = rows[s - 1];
+        bool same = true;
+        for (size_t k = 0; k < n && same; ++k) same = SameValue(row[k], *kv[k]);
+        if (same) return s - 1;
+      }
+    }
+  }
 
   // Group of the key values kv (n of them), looked up among `rows`; when new, *inserted is set and the
   // caller must append the key row to `rows` before the next call.
   template <typename Rows>
   uint32_t FindOrInsert(const Value* const* kv, size_t n, const Rows& rows, bool* inserted) {
-    if ((hashes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+    return FindOrInsertHashed(HashOf(kv, n), kv, n, rows, inserted);
+  }
+
+  static uint64_t HashOf(const Value* const* kv, size_t n) {
     uint64_t h = 0x84222325ULL;
-    for (size_t k = 0; k < n; ++k) h = (h ^ HashValue(*kv[k])) * 0x100000001B3ULL;
+    for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
+    return h;
+  }
+  // Asks the cache for the slot a hash starts at (a hint; nothing changes).
+  void Prefetch(uint64_t h) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[(h ^ (h >> 32)) & (slots_.size() - 1)]);
+  }
+
+  template <typename Rows>
+  uint32_t FindOrInsertHashed(uint64_t h, const Value* const* kv, size_t n, const Rows& rows, bool* inserted) {
+    if ((hashes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
     size_t mask = slots_.size() - 1;
     for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
       uint32_t s = slots_[i];
@@ -175,6 +223,8 @@ class GroupTable {
         uint32_t idx = static_cast<uint32_t>(hashes_.size());
         slots_[i] = idx + 1;
         hashes_.push_back(h);
+        uint64_t bit = (h >> 40) & bloom_mask_;
+        bloom_[bit >> 6] |= 1ULL << (bit & 63);
         *inserted = true;
         return idx;
       }
@@ -194,15 +244,28 @@ class GroupTable {
   void Rehash(size_t n) {
     slots_.assign(n, 0);
     size_t mask = n - 1;
+    bloom_.assign(n / 16, 0);  // 4 bits per slot, 8 per entry at the fullest
+    bloom_mask_ = n * 4 - 1;
     for (uint32_t idx = 0; idx < hashes_.size(); ++idx) {
       uint64_t h = hashes_[idx];
       size_t i = (h ^ (h >> 32)) & mask;
       while (slots_[i] != 0) i = (i + 1) & mask;
       slots_[i] = idx + 1;
+      uint64_t bit = (h >> 40) & bloom_mask_;
+      bloom_[bit >> 6] |= 1ULL << (bit & 63);
     }
   }
-  std::vector<uint32_t> slots_;
-  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t, CachedAllocator<uint32_t>> slots_;
+  std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
+  std::vector<uint64_t, CachedAllocator<uint64_t>> bloom_;
+  uint64_t bloom_mask_ = 0;
+};
+
+// Rows of `stride` values laid out one after another in a vector, indexable like a vector of rows.
+struct FlatRows {
+  const Value* base;
+  size_t stride;
+  const Value* operator[](size_t i) const { return base + i * stride; }
 };
 
 }  // namespace pendrel::sql

@@ -71,6 +71,15 @@ bool NestedLoopJoinOp::Next(ExecContext& ctx, Row& out) {
   return false;
 }
 
+bool NestedLoopJoinOp::UniqueOn(const std::vector<int>& cols) const {
+  // Against at most one inner row, every left row gives at most one row.
+  if (inner_.size() > 1 || kind_ == JoinKind::kRight) return false;
+  std::vector<int> side;
+  for (int c : cols)
+    if (c < left_->width) side.push_back(c);
+  return !side.empty() && left_->UniqueOn(side);
+}
+
 std::string NestedLoopJoinOp::Describe() const {
   static const char* kNames[] = {"Inner", "Left", "Right", "Cross"};
   std::string s = std::string("NestedLoopJoin ") + kNames[static_cast<int>(kind_)];

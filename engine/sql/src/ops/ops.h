@@ -1,6 +1,7 @@
 // The executor's operators other than the table scan. Each is implemented in its own file.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "../expr.h"
 #include "../operator.h"
 #include "key_table.h"
+#include "pod_buffer.h"
 
 namespace pendrel::sql {
 
@@ -19,6 +21,7 @@ class SingleRowOp final : public Operator {
   Status Open(ExecContext&) override { done_ = false; return Status::Ok(); }
   bool Next(ExecContext&, Row&) override { bool r = !done_; done_ = true; return r; }
   std::string Describe() const override { return "SingleRow"; }
+  bool UniqueOn(const std::vector<int>&) const override { return true; }
  private:
   bool done_ = false;
 };
@@ -30,6 +33,7 @@ class FilterOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
  private:
   OperatorPtr child_;
   ExprPtr pred_;
@@ -42,6 +46,7 @@ class ProjectOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
   OperatorPtr child_;
   std::vector<ExprPtr> exprs_;
@@ -63,9 +68,11 @@ class HashJoinOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
-  bool Emit(ExecContext& ctx, const Row& l, const Row& r, Row& out);
+  bool Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out);
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
+  bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx);  // into kv_; false on NULL
   class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
   std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
@@ -73,20 +80,26 @@ class HashJoinOp final : public Operator {
   std::vector<ExprPtr> lkeys_, rkeys_;
   ExprPtr residual_;
   bool build_left_ = false;      // which side is hashed this run
+  bool left_streaming_ = false;  // left rows beyond the held ones come from the left input
   bool keep_probe_ = false;      // emit unmatched probe rows padded with NULLs
   bool keep_build_ = false;      // emit unmatched build rows at the end
-  std::vector<Row> build_;
-  std::vector<Row> left_rows_;   // left input held while the right side is hashed
-  size_t left_pos_ = 0;
-  std::vector<uint32_t> heads_;  // per distinct key: last build row with it
-  std::vector<uint32_t> next_;
+  size_t lw_ = 0, rw_ = 0, bw_ = 0;
+  PodBuffer<Value> build_;       // build rows, bw_ values each
+  size_t nbuild_ = 0;
+  PodBuffer<Value> held_;        // left rows held while the right side is hashed, lw_ values each
+  size_t nleft_ = 0, left_pos_ = 0;
+  PodBuffer<Value> key_rows_;    // distinct keys, one row of key values each
+  std::vector<uint32_t, CachedAllocator<uint32_t>> heads_;  // per distinct key: last build row with it
+  std::vector<uint32_t, CachedAllocator<uint32_t>> next_;
   std::vector<bool> matched_;
-  KeyTable keys_;
+  GroupTable keys_;
+  std::vector<Value> key_scratch_;
+  std::vector<const Value*> kv_;
   Row probe_;
+  const Value* probe_ptr_ = nullptr;
   bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
-  std::string key_;
 };
 
 // Any join condition: every left row against every right row (the right side held in memory).
@@ -97,6 +110,7 @@ class NestedLoopJoinOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
   OperatorPtr left_, right_;
   JoinKind kind_;
@@ -126,19 +140,28 @@ class HashAggregateOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override;
  private:
+  bool passthrough_ = false;  // no aggregates and the input already unique on the keys: no table
+  Row in_;
+  // Zero bytes are the initial state. One member of the union is used, by the aggregate's kind:
+  // sum for exact SUM/AVG, dsum for double SUM/AVG, best for MIN/MAX.
   struct State {
-    __int128 sum = 0;
-    double dsum = 0;
-    int64_t count = 0;
-    Value best;
-    std::unique_ptr<KeyTable> seen;  // DISTINCT aggregates
+    union {
+      __int128 sum;
+      double dsum;
+      Value best;
+    };
+    int64_t count;
+    uint32_t seen;  // DISTINCT aggregates: 1 + index into seen_
   };
+  std::vector<std::unique_ptr<KeyTable>> seen_;
   OperatorPtr child_;
   std::vector<ExprPtr> keys_;
   std::vector<AggSpec> aggs_;
-  std::vector<Row> group_keys_;
-  std::vector<State> states_;  // groups x aggregates, row-major
+  PodBuffer<Value> group_keys_;  // keys_.size() values per group
+  size_t ngroups_ = 0;
+  PodBuffer<State> states_;  // groups x aggregates, row-major
   size_t pos_ = 0;
 };
 
@@ -147,7 +170,8 @@ struct SortKey {
   bool desc;
 };
 
-void AppendSortKey(const Value& v, std::string* out);
+// decimal_scale >= 0: every decimal of the column is written as 8 bytes at that scale.
+void AppendSortKey(const Value& v, std::string* out, int decimal_scale = -1);
 
 // In-memory sort of the whole input (stable); NULLs and the empty date sort first.
 class SortOp final : public Operator {
@@ -157,10 +181,15 @@ class SortOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
+  // After Open: appends every row not yet read, in order, to out (instead of Next() row by row).
+  void TakeSorted(std::vector<Value, CachedAllocator<Value>>* out);
+  size_t size() const { return order_.size(); }
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;
-  std::vector<Row> rows_;
+  PodBuffer<Value> rows_;        // width values per row, in input order
+  std::vector<uint32_t, CachedAllocator<uint32_t>> order_;  // row numbers in sorted order
   size_t pos_ = 0;
 };
 
@@ -171,6 +200,11 @@ class DistinctOp final : public Operator {
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override { return "HashDistinct"; }
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override {
+    for (int c = 0; c < key_width_; ++c)
+      if (std::find(cols.begin(), cols.end(), c) == cols.end()) return false;
+    return true;
+  }
  private:
   OperatorPtr child_;
   int key_width_;
@@ -190,6 +224,7 @@ class LimitOp final : public Operator {
   }
   std::string Describe() const override { return "Top " + std::to_string(n_); }
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
+  bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
  private:
   OperatorPtr child_;
   long long n_, seen_ = 0;

@@ -41,6 +41,16 @@ bool ProjectOp::Next(ExecContext& ctx, Row& out) {
   return ctx.ok();
 }
 
+bool ProjectOp::UniqueOn(const std::vector<int>& cols) const {
+  // Unique on a subset means unique on the whole set: keep the columns that pass straight through.
+  std::vector<int> below;
+  for (int c : cols) {
+    const Expr& e = *exprs_[static_cast<size_t>(c)];
+    if (e.op == Op::kColumn) below.push_back(e.index);
+  }
+  return !below.empty() && child_->UniqueOn(below);
+}
+
 std::string ProjectOp::Describe() const {
   std::string s = "Project";
   for (size_t i = 0; i < exprs_.size(); ++i) s += (i ? ", " : " ") + ExprToString(*exprs_[i]);

@@ -6,6 +6,46 @@
 
 namespace pendrel::sql {
 
+namespace {
+
+// Byte-wise comparison of short fields without a library call.
+inline int CompareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  if (n == 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+inline bool Test(const RawPredicate& r, const uint8_t* p) {
+  const size_t len = static_cast<size_t>(r.length);
+  const auto* a = reinterpret_cast<const uint8_t*>(r.a.data());
+  switch (r.kind) {
+    case RawPredicate::K::kEq: return CompareBytes(p, a, len) == 0;
+    case RawPredicate::K::kNe: return CompareBytes(p, a, len) != 0;
+    case RawPredicate::K::kRange: {
+      if (r.lo_set) {
+        int c = CompareBytes(p, a, len);
+        if (r.lo_strict ? c <= 0 : c < 0) return false;
+      }
+      if (r.hi_set) {
+        int c = CompareBytes(p, reinterpret_cast<const uint8_t*>(r.b.data()), len);
+        if (r.hi_strict ? c >= 0 : c > 0) return false;
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields,
                std::vector<int> decode, bool show_deleted, const CodePage* cp)
     : table_(std::move(table)),
@@ -30,24 +70,10 @@ const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
     if (!show_deleted_ && rec[0] == '*') continue;
     bool pass = true;
     for (const auto& r : raw) {
-      const uint8_t* p = rec + r.offset;
-      const size_t len = static_cast<size_t>(r.length);
-      switch (r.kind) {
-        case RawPredicate::K::kEq: pass = std::memcmp(p, r.a.data(), len) == 0; break;
-        case RawPredicate::K::kNe: pass = std::memcmp(p, r.a.data(), len) != 0; break;
-        case RawPredicate::K::kRange: {
-          if (r.lo_set) {
-            int c = std::memcmp(p, r.a.data(), len);
-            pass = r.lo_strict ? c > 0 : c >= 0;
-          }
-          if (pass && r.hi_set) {
-            int c = std::memcmp(p, r.b.data(), len);
-            pass = r.hi_strict ? c < 0 : c <= 0;
-          }
-          break;
-        }
+      if (!Test(r, rec + r.offset)) {
+        pass = false;
+        break;
       }
-      if (!pass) break;
     }
     if (pass) return rec;
   }

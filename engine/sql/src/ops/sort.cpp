@@ -15,7 +15,7 @@ void PutBigEndian(uint64_t v, int bytes, std::string* out) {
 
 // Order-preserving bytes of a value: NULL first, then the value. Text ends with a NUL byte, which no
 // text holds, so a shorter prefix sorts first.
-void AppendSortKey(const Value& v, std::string* out) {
+void AppendSortKey(const Value& v, std::string* out, int decimal_scale) {
   if (v.is_null()) {
     out->push_back('\0');
     return;
@@ -27,6 +27,11 @@ void AppendSortKey(const Value& v, std::string* out) {
       out->push_back('\0');
       return;
     case Kind::kDecimal: {
+      int64_t at;
+      if (decimal_scale >= 0 && Rescale(v.i, v.scale, decimal_scale, &at)) {  // 8 bytes at the column's scale
+        PutBigEndian(static_cast<uint64_t>(at) ^ (1ULL << 63), 8, out);
+        return;
+      }
       __int128 x = static_cast<__int128>(v.i) * Pow10(18 - v.scale);
       unsigned __int128 u = static_cast<unsigned __int128>(x) ^ (static_cast<unsigned __int128>(1) << 127);
       PutBigEndian(static_cast<uint64_t>(u >> 64), 8, out);
@@ -51,61 +56,103 @@ SortOp::SortOp(OperatorPtr child, std::vector<SortKey> keys) : child_(std::move(
 
 Status SortOp::Open(ExecContext& ctx) {
   rows_.clear();
+  order_.clear();
   pos_ = 0;
   PENDREL_RETURN_IF_ERROR(child_->Open(ctx));
-  Row r(static_cast<size_t>(child_->width));
+  const size_t w = static_cast<size_t>(child_->width);
+  Row r(w);
+  size_t n = 0;
   while (child_->Next(ctx, r)) {
-    rows_.push_back(std::move(r));
-    r.assign(static_cast<size_t>(child_->width), Value());
+    rows_.append(r.data(), w);
+    ++n;
   }
   if (!ctx.ok()) return ctx.status;
   // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
   // ordered by (key, input position), which keeps the sort stable.
-  const size_t n = rows_.size();
+  // A decimal column whose values all fit 64 bits at their largest scale takes 8 bytes a value (and
+  // the same scale in every row, so the bytes compare as the numbers), else 16.
+  std::vector<int> dec_scale(keys_.size(), -1);
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    int sc = 0;
+    bool any = false;
+    for (size_t r = 0; r < n; ++r) {
+      const Value& v = rows_[r * w + static_cast<size_t>(keys_[k].index)];
+      if (v.kind == Kind::kDecimal) sc = std::max(sc, static_cast<int>(v.scale)), any = true;
+    }
+    bool fits = any;
+    for (size_t r = 0; r < n && fits; ++r) {
+      const Value& v = rows_[r * w + static_cast<size_t>(keys_[k].index)];
+      int64_t x;
+      if (v.kind == Kind::kDecimal && !Rescale(v.i, v.scale, sc, &x)) fits = false;
+    }
+    if (fits) dec_scale[k] = sc;
+  }
   std::string buf;
-  std::vector<uint32_t> off(n + 1, 0);
+  std::vector<uint32_t, CachedAllocator<uint32_t>> off(n + 1, 0);
   for (size_t r = 0; r < n; ++r) {
-    for (const SortKey& k : keys_) {
+    for (size_t ki = 0; ki < keys_.size(); ++ki) {
+      const SortKey& k = keys_[ki];
       size_t start = buf.size();
-      AppendSortKey(rows_[r][static_cast<size_t>(k.index)], &buf);
+      AppendSortKey(rows_[r * w + static_cast<size_t>(k.index)], &buf, dec_scale[ki]);
       if (k.desc)
         for (size_t b = start; b < buf.size(); ++b) buf[b] = static_cast<char>(~static_cast<unsigned char>(buf[b]));
     }
+    // Zero padding to whole words: the keys are prefix-free, so padded keys compare as the keys do.
+    buf.append((8 - buf.size() % 8) % 8, '\0');
     off[r + 1] = static_cast<uint32_t>(buf.size());
   }
+  // The first 24 key bytes travel with each item, so most comparisons never read the key buffer.
   struct Item {
-    uint64_t prefix;
+    uint64_t w[3];
     uint32_t idx;
   };
-  std::vector<Item> items(n);
-  for (size_t r = 0; r < n; ++r) {
-    uint64_t p = 0;
-    size_t len = off[r + 1] - off[r];
-    for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < len ? static_cast<unsigned char>(buf[off[r] + b]) : 0);
-    items[r] = {p, static_cast<uint32_t>(r)};
-  }
   const char* base = buf.data();
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    size_t la = off[a.idx + 1] - off[a.idx], lb = off[b.idx + 1] - off[b.idx];
-    if (la > 8 || lb > 8) {
-      int c = std::memcmp(base + off[a.idx], base + off[b.idx], std::min(la, lb));
-      if (c != 0) return c < 0;
-      if (la != lb) return la < lb;
+  auto word = [base](uint32_t at) {
+    uint64_t x;
+    std::memcpy(&x, base + at, 8);
+    return __builtin_bswap64(x);
+  };
+  std::vector<Item, CachedAllocator<Item>> items(n);
+  for (size_t r = 0; r < n; ++r) {
+    Item& it = items[r];
+    it.idx = static_cast<uint32_t>(r);
+    for (uint32_t k = 0; k < 3; ++k) {
+      uint32_t at = off[r] + 8 * k;
+      it.w[k] = at < off[r + 1] ? word(at) : 0;
     }
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.w[0] != b.w[0]) return a.w[0] < b.w[0];
+    if (a.w[1] != b.w[1]) return a.w[1] < b.w[1];
+    if (a.w[2] != b.w[2]) return a.w[2] < b.w[2];
+    uint32_t pa = off[a.idx] + 24, pb = off[b.idx] + 24;
+    const uint32_t ea = off[a.idx + 1], eb = off[b.idx + 1];
+    for (; pa < ea && pb < eb; pa += 8, pb += 8) {
+      uint64_t x = word(pa), y = word(pb);
+      if (x != y) return x < y;
+    }
+    if (pa < ea || pb < eb) return pa >= ea;  // the shorter key is all zero padding from here
     return a.idx < b.idx;
   });
-  std::vector<Row> sorted;
-  sorted.reserve(n);
-  for (const Item& it : items) sorted.push_back(std::move(rows_[it.idx]));
-  rows_ = std::move(sorted);
+  order_.reserve(n);
+  for (const Item& it : items) order_.push_back(it.idx);
   return Status::Ok();
 }
 
 bool SortOp::Next(ExecContext&, Row& out) {
-  if (pos_ >= rows_.size()) return false;
-  out = std::move(rows_[pos_++]);
+  if (pos_ >= order_.size()) return false;
+  const size_t w = static_cast<size_t>(width);
+  out.resize(w);
+  CopyValues(out.data(), rows_.data() + static_cast<size_t>(order_[pos_++]) * w, w);
   return true;
+}
+
+void SortOp::TakeSorted(std::vector<Value, CachedAllocator<Value>>* out) {
+  const size_t w = static_cast<size_t>(width);
+  size_t at = out->size();
+  out->resize(at + (order_.size() - pos_) * w);
+  for (; pos_ < order_.size(); ++pos_, at += w)
+    CopyValues(out->data() + at, rows_.data() + static_cast<size_t>(order_[pos_]) * w, w);
 }
 
 std::string SortOp::Describe() const {
