@@ -74,6 +74,8 @@ BENCHMARK(ads_insert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(ads_read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
+  // The window is driven headless: no display is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   Application->Initialize(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

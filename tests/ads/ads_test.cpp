@@ -276,6 +276,30 @@ TEST_F(AdsTest, SettingsHideDeletedRecordsFromTablesOpenedAfterwards) {
   table_.Close();
 }
 
+TEST_F(AdsTest, PassingTheEndOverHiddenRecordsKeepsTheLastVisibleOneCurrent) {
+  CreateTestTable(folder_);
+  table_.Open();
+  for (int i = 1; i <= 5; ++i) AppendRecord(table_, i);
+  table_.Close();
+  MarkDeleted(folder_ + "teste.DBF", 4);
+  MarkDeleted(folder_ + "teste.DBF", 5);
+  TAdsSettings settings(nullptr);
+  settings.SetShowDeleted(false);
+  table_.Open();
+  table_.First();
+  table_.Next();
+  table_.Next();
+  table_.Next();  // past the end: records 4 and 5 are hidden
+  EXPECT_TRUE(table_.Eof());
+  EXPECT_EQ(table_.FieldByName("CODIGO")->AsInteger(), 3);
+  EXPECT_EQ(table_.RecordCount(), 3);
+  table_.Prior();
+  EXPECT_EQ(table_.FieldByName("CODIGO")->AsInteger(), 2);
+  table_.Last();
+  EXPECT_EQ(table_.FieldByName("CODIGO")->AsInteger(), 3);
+  table_.Close();
+}
+
 TEST_F(AdsTest, SettingsRefuseWhatTheEngineCannotTake) {
   TAdsSettings settings(nullptr);
   EXPECT_THROW(settings.SetDateFormat("hh:nn"), EADSDatabaseError);

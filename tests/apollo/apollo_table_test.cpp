@@ -135,6 +135,32 @@ TEST_F(ApolloTableTest, AnEmptyTableIsAtItsEndAtOnce) {
   table_.Close();  // closing a closed table does nothing
 }
 
+TEST_F(ApolloTableTest, PassingEitherEndKeepsTheRecordThereCurrent) {
+  CreateTestTable(table_, folder_);
+  table_.Open();
+  AppendRecords(table_, 1, 3);
+  table_.Close();
+  table_.Open();
+  table_.Last();
+  table_.Next();  // past the end, before any field of the last record was read
+  ASSERT_TRUE(table_.Eof());
+  EXPECT_EQ(table_.FieldByName("Codigo")->AsInteger(), 3);
+  EXPECT_EQ(table_.FieldByName("Estado")->AsString(), "MG");
+  table_.Prior();
+  EXPECT_FALSE(table_.Eof());
+  EXPECT_EQ(table_.FieldByName("Codigo")->AsInteger(), 2);
+  EXPECT_EQ(table_.FieldByName("Estado")->AsString(), "SP");
+  table_.First();
+  table_.Prior();  // before the start
+  EXPECT_TRUE(table_.Bof());
+  EXPECT_EQ(table_.FieldByName("Codigo")->AsInteger(), 1);
+  table_.Next();
+  table_.Next();
+  table_.Next();
+  EXPECT_TRUE(table_.Eof());
+  EXPECT_DOUBLE_EQ(table_.FieldByName("Total")->AsFloat(), 30.06);
+}
+
 TEST_F(ApolloTableTest, RowsAlreadyThereAreKeptAndReadWithTheNewOnes) {
   CreateTestTable(table_, folder_);
   table_.Open();

@@ -132,6 +132,56 @@ TEST_F(Botoes, EveryPresetKindSetsItsRow) {
   }
 }
 
+// What a button has been given when its size is first set.
+class TBotaoMedido : public TeBitBtn {
+ public:
+  using TeBitBtn::TeBitBtn;
+  void SetBounds(int left, int top, int width, int height) override {
+    if (!measured && (width != Width() || height != Height())) {
+      measured = true;
+      glyph_at_size = !Glyph()->Empty();
+      caption_at_size = Caption();
+      hint_at_size = Hint();
+      layout_at_size = Layout();
+    }
+    TeBitBtn::SetBounds(left, top, width, height);
+  }
+  bool measured = false;
+  bool glyph_at_size = false;
+  QString caption_at_size, hint_at_size;
+  TButtonLayout layout_at_size = blGlyphBottom;
+};
+
+TEST_F(Botoes, RowsApplyTheGlyphCaptionAndHintBeforeTheSizeButFecharAndPesquisarAfter) {
+  struct Case {
+    TKindPersonalizado kind;
+    bool glyph_first;  // glyph, caption and hint come before layout and size
+  };
+  const Case cases[] = {
+      {eIncluir, true},    {eAtualizar, true}, {eVoltar, true},     {eConfirmar, true},
+      {ePrintSetup, true}, {eFechar, false},   {ePesquisar, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    TBotaoMedido b(nullptr);
+    b.SetCaption("antes");
+    b.SetHint("dica");
+    b.SetLayout(blGlyphBottom);
+    b.SetKindPersonalizado(c.kind);
+    ASSERT_TRUE(b.measured);
+    EXPECT_EQ(b.glyph_at_size, c.glyph_first);
+    // Layout comes before the size in every row.
+    EXPECT_NE(b.layout_at_size, blGlyphBottom);
+    if (c.glyph_first) {
+      EXPECT_EQ(b.caption_at_size, b.Caption());
+      EXPECT_EQ(b.hint_at_size, b.Hint());
+    } else {
+      EXPECT_EQ(b.caption_at_size, "antes");
+      EXPECT_EQ(b.hint_at_size, "dica");
+    }
+  }
+}
+
 TEST_F(Botoes, EdgeCases) {
   struct Case {
     const char* name;
@@ -221,6 +271,23 @@ TEST_F(Botoes, EdgeCases) {
          EXPECT_EQ(b.Caption(), "&Excluir");
          EXPECT_EQ(b.Spacing(), -4);
          EXPECT_EQ(b.Glyph()->Image(), Resource("EEXCLUIR"));
+       }},
+      {"the kind is written after the inherited properties, so its row wins when read back",
+       [] {
+         auto f = ReadButtons("object B: TeBitBtn\nKindPersonalizado = eIncluir\nend\n");
+         auto* b = static_cast<TeBitBtn*>(f->FindComponent("B"));
+         b->SetSpacing(10);
+         b->SetModalResult(mrOk);
+         const QString text = WriteComponentText(f.get());
+         const auto kind = text.indexOf("KindPersonalizado");
+         EXPECT_GT(kind, text.indexOf("Spacing = 10")) << qPrintable(text);
+         EXPECT_GT(kind, text.indexOf("ModalResult")) << qPrintable(text);
+         EXPECT_GT(text.indexOf("Spacing = 10"), 0) << qPrintable(text);
+         TForm again(nullptr);
+         ReadComponent(&again, ParseStoredObject(text, "again"), "again");
+         auto* c = static_cast<TeBitBtn*>(again.FindComponent("B"));
+         EXPECT_EQ(c->Spacing(), -5);
+         EXPECT_EQ(c->ModalResult(), 0);
        }},
       {"eSair stays the cancel button under a later kind",
        [] {

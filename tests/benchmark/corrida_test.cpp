@@ -24,12 +24,16 @@ struct Apollo {
   static constexpr const char* kPrograma = "PendrelApollo";
   static constexpr int kTamanhoTotal = 11;
   static constexpr int kTamanhoRegistro = 192;
+  // The test deletes its table itself, before the CPU-and-memo test.
+  static constexpr bool kApagaNaLimpeza = false;
 };
 struct Ads {
   using Form = TForm1Ads;
   static constexpr const char* kPrograma = "Pendrel_Ads";
   static constexpr int kTamanhoTotal = 20;
   static constexpr int kTamanhoRegistro = 201;
+  // The end-of-run clean-up deletes the table, after the grand total's stamp.
+  static constexpr bool kApagaNaLimpeza = true;
 };
 
 template <class Build>
@@ -216,6 +220,24 @@ TYPED_TEST(Corrida, TableAlreadyThereKeepsItsRowsAndGoesWithThem) {
   // Both runs' "SP" rows were summed: 20.04 from each.
   EXPECT_NEAR(this->form_->SomaPesquisa, 40.08, 1e-9);
   EXPECT_TRUE(this->mensagens_.isEmpty());
+  this->SemArquivos();
+}
+
+TYPED_TEST(Corrida, TheTableIsDeletedAtTheBuildsMoment) {
+  QStringList campos;  // eTotal, TotMemo and mGeral as the deletion finds them
+  this->no_aviso_ = [&] {
+    campos = {this->form_->eTotal->Text(), this->form_->TotMemo->Text(), this->form_->mGeral->Text()};
+  };
+  this->Corre("2");
+  ASSERT_EQ(campos.size(), 3);
+  EXPECT_TRUE(EhDuracao(campos[0])) << qPrintable(campos[0]);
+  if (TypeParam::kApagaNaLimpeza) {
+    EXPECT_TRUE(EhDuracao(campos[1])) << qPrintable(campos[1]);
+    EXPECT_TRUE(EhDuracao(campos[2])) << qPrintable(campos[2]);
+  } else {
+    EXPECT_EQ(campos[1], "0");
+    EXPECT_EQ(campos[2], "0");
+  }
   this->SemArquivos();
 }
 

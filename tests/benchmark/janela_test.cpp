@@ -110,6 +110,8 @@ TEST_F(Janela, StoredDescriptionGivesTheButtonsTheirKinds) {
     EXPECT_EQ(e.button->NumGlyphs(), 1);
     EXPECT_EQ(e.button->ModalResult(), 0);
     EXPECT_EQ(e.button->TabOrder(), e.tab_order);
+    // The window does not switch hints on: the hint is kept, never shown.
+    EXPECT_TRUE(e.button->Widget()->toolTip().isEmpty());
   }
 }
 
@@ -141,8 +143,17 @@ TEST_F(Janela, StoredDescriptionGivesTheWindowItsSettings) {
   EXPECT_EQ(form->mRegistros->BiDiMode(), bdRightToLeftReadingOnly);
   EXPECT_EQ(form->mRegistros->TabOrder(), 13);
   EXPECT_EQ(form->mGeral->BiDiMode(), bdRightToLeftReadingOnly);
-  EXPECT_EQ(form->StaticText1->Caption(), "Tempo para Cadastro:");
-  EXPECT_EQ(form->StaticText6->Caption(), "Total Geral:");
+  const std::pair<TStaticText*, const char*> labels[] = {
+      {form->StaticText1, "Tempo para Cadastro:"},
+      {form->StaticText2, "Tempo para pesquisa:"},
+      {form->StaticText3, "Total:"},
+      {form->StaticText4, "Numero de registros:"},
+      {form->StaticText5, "Memo"},
+      {form->StaticText6, "Total Geral:"},
+      {form->StaticText7, "Total:"},
+      {form->StaticText8, "Memoria:"},
+  };
+  for (const auto& [label, caption] : labels) EXPECT_EQ(label->Caption(), QString::fromLatin1(caption));
   // Only the two buttons and the record count take the focus, in that order.
   form->Show();
   std::vector<TWinControl*> chain;

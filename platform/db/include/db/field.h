@@ -5,12 +5,13 @@
 // dataset's current record (null on an empty dataset) and writes to the record being appended or
 // edited; a write in any other state raises EDatabaseError.
 //
-// Conversions follow the platform's rules: a text read as a number must be a whole number (or a
-// floating point number with the locale's decimal separator) with no other characters than blanks
-// around it, or the read raises EConvertError ("'x' is not a valid integer value", "... floating
-// point value", "... date", ...). A null value reads as "", 0, 0.0, false or 0 (TDateTime); an empty
-// text written to any field makes it null. An access the field's kind cannot serve (a date as a
-// boolean, say) raises EDatabaseError "Cannot access field 'X' as type Boolean".
+// Conversions follow the platform's rules: a text read as a whole number may have blanks before it
+// and nothing but an optional sign and digits otherwise; a floating point number (with the locale's
+// decimal separator) may have blanks around it. Anything else raises EConvertError ("'x' is not a
+// valid integer value", "... floating point value", "... date", ...). A null value reads as "", 0,
+// 0.0, false or 0 (TDateTime); an empty text written to any field makes it null. An access the
+// field's kind cannot serve (a date as a boolean, say) raises EDatabaseError "Cannot access field
+// 'X' as type Boolean".
 #pragma once
 
 #include <QString>
