@@ -1,7 +1,7 @@
 #include "cadastro_ads.h"
 
 #include "benchmark/tryfinally.h"
-#include "vcl/dialogs.h"
+#include "criaTabela.h"
 
 static void InitAdsResources() { Q_INIT_RESOURCE(ads); }
 
@@ -26,23 +26,7 @@ void TForm1Ads::ProcCadastro() {
         AdsConnection1->SetConnectPath(ProgramFolder());
         ibdCriaTabela->SetDatabaseName(AdsConnection1->ConnectPath());
         const QString pasta = ProgramFolder();
-        const QString nome = ibdCriaTabela->TableName();
-        if (!FileExists(pasta + nome + QStringLiteral(".DBF"))) {
-          if (!ibdCriaTabela->CreateNew(pasta + nome, ttSXFOX, 17)) {
-            ShowMessage(QStringLiteral("Erro na criação do arquivo ") + nome + QStringLiteral(".DBF!!"));
-            return;
-          }
-          ibdCriaTabela->CreateField("CODIGO", "N", 6, 0);
-          ibdCriaTabela->CreateField("Nome", "C", 40, 0);
-          ibdCriaTabela->CreateField("Endereco", "C", 40, 0);
-          ibdCriaTabela->CreateField("BAIRRO", "C", 40, 0);
-          ibdCriaTabela->CreateField("CIDADE", "C", 20, 0);
-          ibdCriaTabela->CreateField("ESTADO", "C", 20, 0);
-          ibdCriaTabela->CreateField("TOTAL", "N", 20, 4);
-          ibdCriaTabela->CreateField("STATUS", "N", 14, 6);
-          if (ibdCriaTabela->CreateExec() == 0)
-            ShowMessage(QStringLiteral("Erro na criação da tabela ") + nome + QStringLiteral(".DBF!"));
-        }
+        if (!CriaTabelaTeste(ibdCriaTabela, pasta, 20)) return;
         TryFinally(
             [&] {
               Marca(tInicio);

@@ -1,7 +1,7 @@
 #include "cadastro_apollo.h"
 
 #include "benchmark/tryfinally.h"
-#include "vcl/dialogs.h"
+#include "criaTabela.h"
 
 static void InitApolloResources() { Q_INIT_RESOURCE(apollo); }
 
@@ -23,23 +23,7 @@ void TForm1Apollo::ProcCadastro() {
       [&] {
         const QString pasta = ProgramFolder();
         ibdTabela->SetDatabaseName(pasta);
-        const QString nome = ibdTabela->TableName();
-        if (!FileExists(pasta + nome + QStringLiteral(".DBF"))) {
-          if (!ibdTabela->CreateNew(pasta + nome, ttSXFOX, 17)) {
-            ShowMessage(QStringLiteral("Erro na criação do arquivo ") + nome + QStringLiteral(".DBF!!"));
-            return;
-          }
-          ibdTabela->CreateField("CODIGO", "N", 6, 0);
-          ibdTabela->CreateField("Nome", "C", 40, 0);
-          ibdTabela->CreateField("Endereco", "C", 40, 0);
-          ibdTabela->CreateField("BAIRRO", "C", 40, 0);
-          ibdTabela->CreateField("CIDADE", "C", 20, 0);
-          ibdTabela->CreateField("ESTADO", "C", 20, 0);
-          ibdTabela->CreateField("TOTAL", "N", 11, 4);
-          ibdTabela->CreateField("STATUS", "N", 14, 6);
-          if (ibdTabela->CreateExec() == 0)
-            ShowMessage(QStringLiteral("Erro na criação da tabela ") + nome + QStringLiteral(".DBF!"));
-        }
+        if (!CriaTabelaTeste(ibdTabela, pasta, 11)) return;
         Marca(tInicio);
         TryFinally(
             [&] {
