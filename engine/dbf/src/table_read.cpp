@@ -37,6 +37,22 @@ Result<RecordBlock> Table::ReadBlock(uint32_t first, uint32_t max_records) {
   return b;
 }
 
+Result<MappedRecords> Table::MapRecords() {
+  MappedRecords m;
+  m.stride = record_length_;
+  m.count = record_count_;
+  size_t n = static_cast<size_t>(record_count_) * record_length_;
+  auto region = file_->Map(header_length_, n);
+  if (!region.ok()) {
+    if (region.status().code() == Code::kCorruption)
+      return Status::Corruption(Where("record area: " + region.status().message()));
+    return region.status();
+  }
+  m.region = std::move(region).value();
+  m.data = m.region->data();
+  return m;
+}
+
 Result<const uint8_t*> Table::Record(uint32_t index) {
   if (index >= record_count_)
     return Status::InvalidInput(Where("record " + std::to_string(index + 1) + " is beyond the last record (" +

@@ -47,7 +47,7 @@ inline bool Test(const RawPredicate& r, const uint8_t* p) {
 }  // namespace
 
 ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields,
-               std::vector<int> decode, bool show_deleted, const CodePage* cp)
+               std::vector<int> decode, bool show_deleted, const dbf::Utf8Table* cp)
     : table_(std::move(table)),
       alias_(std::move(alias)),
       slot_fields_(std::move(slot_fields)),
@@ -82,6 +82,7 @@ const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
 
 void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, ExecContext& ctx, Row& out) const {
   const auto& fields = table_->fields();
+  const dbf::Schema& schema = table_->schema();
   const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
   for (int slot : which) {
     const FieldDesc& f = fields[static_cast<size_t>(slot_fields_[static_cast<size_t>(slot)])];
@@ -93,8 +94,22 @@ void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, Exe
         continue;
       }
     }
-    DecodeField(f, rec, *cp_, ctx.arena, &v);
+    if (f.type == 'M') {
+      DecodeMemo(rec, f, ctx, v);
+      continue;
+    }
+    DecodeField(schema, f, rec, *cp_, ctx.arena, &v);
   }
+}
+
+void ScanOp::DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const {
+  Status st = table_->ReadMemo(rec, f, &memo_);
+  if (!st.ok()) {
+    ctx.Fail(std::move(st));
+    v.SetNull();
+    return;
+  }
+  v.SetText(ctx.arena->Copy(memo_));
 }
 
 bool ScanOp::Next(ExecContext& ctx, Row& out) {
