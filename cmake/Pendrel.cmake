@@ -4,6 +4,10 @@ add_library(pendrel_options INTERFACE)
 target_compile_options(pendrel_options INTERFACE -Wall -Wextra)
 if(PENDREL_WERROR)
   target_compile_options(pendrel_options INTERFACE -Werror)
+  # g++ 12 reports std::variant members as maybe-uninitialized at -O2 where they are not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(pendrel_options INTERFACE -Wno-error=maybe-uninitialized)
+  endif()
 endif()
 if(PENDREL_SANITIZE)
   target_compile_options(pendrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -41,7 +45,9 @@ function(pendrel_test)
     "PENDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "PENDREL_SHARED_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    # The leak checker's scan of thread-local storage trips over the TLS blocks of libraries loaded
+    # with dlopen on this glibc, so it is left out.
+    "LSAN_OPTIONS=use_tls=0:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     ${A_ENV})
   set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${env}")

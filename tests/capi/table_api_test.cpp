@@ -232,6 +232,33 @@ TEST(TableApi, NavigationAndDeletedRows) {
   api.pd_table_close(t);
 }
 
+TEST(TableApi, AReaderAtTheEndSeesWhatAnotherHandlePosted) {
+  const TableApi& api = Api();
+  TempDir dir;
+  pd_field_def f[] = {{"N", 'N', 4, 0, 0}};
+  ASSERT_EQ(api.pd_table_create((dir / "shared").c_str(), PD_TABLE_VFP, f, 1, nullptr), PD_OK);
+  pd_table *writer = nullptr, *reader = nullptr;
+  ASSERT_EQ(api.pd_table_open((dir / "shared").c_str(), 0, nullptr, &writer), PD_OK);
+  ASSERT_EQ(api.pd_table_open((dir / "shared").c_str(), PD_OPEN_READONLY, nullptr, &reader), PD_OK);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(api.pd_table_append(writer), PD_OK);
+    ASSERT_EQ(api.pd_table_set_int(writer, 0, i), PD_OK);
+    ASSERT_EQ(api.pd_table_post(writer), PD_OK);
+    // The reader stands at the end (or on nothing, at first); moving on reaches the new record.
+    ASSERT_EQ(api.pd_table_next(reader), PD_OK);
+    ASSERT_EQ(api.pd_table_eof(reader), 0) << i;
+    int64_t v = 0;
+    ASSERT_EQ(api.pd_table_get_int(reader, 0, &v), PD_OK);
+    EXPECT_EQ(v, i);
+    EXPECT_EQ(api.pd_table_recno(reader), i);
+  }
+  ASSERT_EQ(api.pd_table_next(reader), PD_OK);
+  EXPECT_EQ(api.pd_table_eof(reader), 1);
+  EXPECT_EQ(api.pd_table_record_count(reader), 3);
+  api.pd_table_close(reader);
+  api.pd_table_close(writer);
+}
+
 TEST(TableApi, FailuresAnswerWithCodesAndTexts) {
   const TableApi& api = Api();
   TempDir dir;
@@ -252,6 +279,7 @@ TEST(TableApi, FailuresAnswerWithCodesAndTexts) {
       {{"ABC", 'N', -3, 0, 0}, "0 or less"},
       {{"ABC", 'N', 5, 4, 0}, "decimals"},
       {{"ABC", 'Z', 5, 0, 0}, "unknown type"},
+      {{"ABC", 'D', 0, 0, 0}, "0 or less"},
   };
   for (const auto& b : bad) {
     EXPECT_EQ(api.pd_field_check(&b.def), PD_ERR_INVALID) << b.text;

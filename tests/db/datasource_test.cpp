@@ -76,8 +76,11 @@ TEST(DataSource, DisableControlsCountsNestedCalls) {
   f.ds->DisableControls();
   f.ds->EnableControls();
   EXPECT_EQ(f.link.events, "") << "nothing happened, nothing told";
-  f.ds->Next();
+  f.ds->Prior();
   EXPECT_EQ(f.link.events, "S");
+  f.ds->Last();
+  f.ds->Next();  // at the end already: nothing moves, nothing is told
+  EXPECT_EQ(f.link.events, "SS");
 }
 
 TEST(DataSource, DataSetCanChangeAtAnyTime) {

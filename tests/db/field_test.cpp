@@ -24,11 +24,13 @@ struct Conversion {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-// Under the C locale: decimal point, short dates as dd/MM/yyyy, times as HH:mm:ss.
+// Under the C locale: decimal point, short dates as dd/MM/yyyy, times as hh:nn:ss.
 const Conversion kConversions[] = {
     // Text
     {ftString, 5, S("abcdefgh"), false, rString, S("abcde"), nullptr},
     {ftString, 5, S("abc"), false, rString, S("abc"), nullptr},
+    {ftString, 5, S("ação é"), false, rString, S("ação "), nullptr},
+    {ftString, 5, S("abcd\xF0\x9F\x98\x80"), false, rString, S("abcd"), nullptr},
     {ftString, 5, S(""), false, rNull, true, nullptr},
     {ftString, 5, S("  42"), false, rInteger, 42, nullptr},
     {ftString, 5, S("42x"), false, rInteger, Null{}, "'42x' is not a valid integer value"},
@@ -44,8 +46,8 @@ const Conversion kConversions[] = {
      S("a text longer than any column width"), nullptr},
     // Integers
     {ftInteger, 0, S("17"), false, rString, S("17"), nullptr},
-    {ftInteger, 0, S(" -17 "), false, rInteger, -17, nullptr},
-    {ftInteger, 0, S("$1F"), false, rInteger, 31, nullptr},
+    {ftInteger, 0, S(" -17"), false, rInteger, -17, nullptr},
+    {ftInteger, 0, S("17 "), false, rNull, Null{}, "'17 ' is not a valid integer value"},
     {ftInteger, 0, S("1.5"), false, rNull, Null{}, "'1.5' is not a valid integer value"},
     {ftInteger, 0, S("abc"), false, rNull, Null{}, "'abc' is not a valid integer value"},
     {ftInteger, 0, S(""), false, rNull, true, nullptr},
@@ -59,6 +61,8 @@ const Conversion kConversions[] = {
     {ftInteger, 0, 7, false, rDateTime, Null{}, "ds: Cannot access field 'F' as type DateTime"},
     {ftInteger, 0, 7, false, rBoolean, Null{}, "ds: Cannot access field 'F' as type Boolean"},
     {ftLargeint, 0, S("9000000000"), false, rString, S("9000000000"), nullptr},
+    {ftLargeint, 0, S("9000000000"), false, rInteger, Null{},
+     "ds: 9000000000 is not a valid value for field 'F'. The allowed range is -2147483648 to 2147483647"},
     // Floating point
     {ftFloat, 0, 10.02, false, rString, S("10.02"), nullptr},
     {ftFloat, 0, 1e20, false, rString, S("1E20"), nullptr},
@@ -66,6 +70,7 @@ const Conversion kConversions[] = {
     {ftFloat, 0, 1.0 / 3, false, rString, S("0.333333333333333"), nullptr},
     {ftFloat, 0, -0.0, false, rString, S("0"), nullptr},
     {ftFloat, 0, S("1e3"), false, rFloat, 1000.0, nullptr},
+    {ftFloat, 0, 1e20, false, rInteger, Null{}, "'1E20' is not a valid integer value"},
     {ftFloat, 0, S(" 2.5 "), false, rInteger, 2, nullptr},
     {ftFloat, 0, S("1.2.3"), false, rNull, Null{}, "'1.2.3' is not a valid floating point value"},
     {ftFloat, 0, S("1,000"), false, rNull, Null{}, "'1,000' is not a valid floating point value"},
@@ -94,6 +99,7 @@ const Conversion kConversions[] = {
     {ftTime, 0, S("06:00"), false, rDateTime, 0.25, nullptr},
     {ftTime, 0, 43100.75, true, rString, S("18:00:00"), nullptr},
     {ftTime, 0, S("6h"), false, rNull, Null{}, "'6h' is not a valid time"},
+    {ftDateTime, 0, 1e300, true, rString, S(""), nullptr},
 };
 
 std::string Describe(const Value& v) {
@@ -191,7 +197,9 @@ TEST(FieldConversion, NullReadsAsZeroValues) {
 
 TEST(FieldConversion, FollowsTheLocaleDecimalSeparator) {
   const QLocale saved;
+  const TFormatSettings saved_settings = FormatSettings();
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  FormatSettings().DecimalSeparator = u',';
   TTestDataSet ds(nullptr,
                   {{QStringLiteral("F"), ftFloat, 0, 0, false}, {QStringLiteral("D"), ftDate, 0, 0, false}});
   ds.Open();
@@ -211,6 +219,7 @@ TEST(FieldConversion, FollowsTheLocaleDecimalSeparator) {
   EXPECT_EQ(ds.FieldByName("D")->AsString(), QStringLiteral("01/02/2017"));
   EXPECT_EQ(ds.FieldByName("D")->AsDateTime(), 42767.0);  // 1 February 2017
   QLocale::setDefault(saved);
+  FormatSettings() = saved_settings;
 }
 
 TEST(FieldConversion, ClearMakesNull) {
@@ -222,6 +231,32 @@ TEST(FieldConversion, ClearMakesNull) {
   ds.Post();
   EXPECT_TRUE(ds.FieldByName("TOTAL")->IsNull());
   EXPECT_EQ(ds.FieldByName("NOME")->AsString(), QStringLiteral("um"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldConversion, EveryWriteOfALongTextIsCutAnew) {
+  TTestDataSet ds(nullptr, {{QStringLiteral("F"), ftString, 5, 0, false}});
+  ds.Open();
+  TField* f = ds.FieldByName("F");
+  QString text = QStringLiteral("abcdefgh");
+  const QString texts[] = {text, QStringLiteral("zyxwvuts"), text, QStringLiteral("abc")};
+  const char* const cuts[] = {"abcde", "zyxwv", "abcde", "abc"};
+  for (int i = 0; i < 4; ++i) {
+    ds.Append();
+    f->SetAsString(texts[i]);
+    ds.Post();
+    EXPECT_EQ(f->AsString(), QString::fromLatin1(cuts[i])) << i;
+  }
+  // The same variable changed in place between two writes.
+  ds.Append();
+  f->SetAsString(text);
+  text[0] = u'X';
+  f->SetAsString(text);
+  ds.Post();
+  EXPECT_EQ(f->AsString(), QStringLiteral("Xbcde"));
 }
 
 }  // namespace

@@ -171,6 +171,9 @@ TEST(Navigation, FieldsAreReadOnDemandOncePerRecord) {
   }
   EXPECT_EQ(ds.reads, 3) << "one read of TOTAL per record, none of the other fields";
   EXPECT_EQ(ds.seeks, 5) << "open, First, two moves and the failed move past the end";
+  // Past the end the last record stays current, with what was read of it.
+  EXPECT_EQ(ds.FieldByName("TOTAL")->AsFloat(), 1.0);
+  EXPECT_EQ(ds.reads, 3);
 
   // A posted record is read back from the cursor: what it stored, not what was written.
   ds.reads = 0;

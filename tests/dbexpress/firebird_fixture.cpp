@@ -32,12 +32,13 @@ std::unique_ptr<TSQLConnection> FirebirdTest::NewConnection(const QString& host)
   connection->SetConnectionName(QStringLiteral("FBConnection"));
   connection->SetDriverName(QString::fromLatin1(kFirebirdDriverName));
   connection->SetLoginPrompt(false);
-  connection->SetParams({QStringLiteral("DriverName=InterXpress for Firebird"), QStringLiteral("BlobSize=-1"),
-                         QStringLiteral("Database="), QStringLiteral("ErrorResourceFile="),
-                         QStringLiteral("HostName=") + host, QStringLiteral("LocaleCode=0000"),
-                         QStringLiteral("Password="), QStringLiteral("User_Name=SYSDBA"),
-                         QStringLiteral("Compressed=False"), QStringLiteral("Encrypted=False")});
-  connection->SetParamValue(QStringLiteral("Database"), database_);
+  TStringList params({QStringLiteral("DriverName=InterXpress for Firebird"), QStringLiteral("BlobSize=-1"),
+                      QStringLiteral("Database="), QStringLiteral("ErrorResourceFile="),
+                      QStringLiteral("HostName=") + host, QStringLiteral("LocaleCode=0000"),
+                      QStringLiteral("Password="), QStringLiteral("User_Name=SYSDBA"),
+                      QStringLiteral("Compressed=False"), QStringLiteral("Encrypted=False")});
+  connection->SetParams(&params);
+  connection->Params()->SetValues(QStringLiteral("Database"), database_);
   return connection;
 }
 

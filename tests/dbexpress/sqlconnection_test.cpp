@@ -56,11 +56,11 @@ TEST_F(FirebirdTest, ConnectsWithCompressionAndEncryptionAskedFor) {
     for (const char* encrypted : {"True", "False"}) {
       SCOPED_TRACE(std::string("Compressed=") + compressed + " Encrypted=" + encrypted);
       auto connection = NewConnection();
-      connection->SetParamValue(QStringLiteral("Compressed"), QString::fromLatin1(compressed));
-      connection->SetParamValue(QStringLiteral("Encrypted"), QString::fromLatin1(encrypted));
+      connection->Params()->SetValues(QStringLiteral("Compressed"), QString::fromLatin1(compressed));
+      connection->Params()->SetValues(QStringLiteral("Encrypted"), QString::fromLatin1(encrypted));
       TSQLQuery wire;
       wire.SetSQLConnection(connection.get());
-      wire.SetText(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_COMPRESSED'), "
+      wire.SQL()->SetText(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_COMPRESSED'), "
                                   "rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database"));
       wire.Open();
       EXPECT_EQ(wire.Fields()[0]->AsString(), QString::fromLatin1(compressed).toUpper());
@@ -83,7 +83,7 @@ TEST_F(FirebirdTest, RefusalsCarryTheirReasonAndNeverThePassword) {
   };
   std::optional<ScopedEnv> config_env, password_env;
   auto param = [](const char* name, QString value) {
-    return [name, value](TSQLConnection& c) { c.SetParamValue(QString::fromLatin1(name), value); };
+    return [name, value](TSQLConnection& c) { c.Params()->SetValues(QString::fromLatin1(name), value); };
   };
   const int port = UnusedPort();
   ASSERT_NE(port, 0);

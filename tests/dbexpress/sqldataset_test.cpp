@@ -33,7 +33,7 @@ std::unique_ptr<TSQLDataSet> NewTable(TSQLConnection& connection) {
 // Executes `text` and returns the error's message, empty when it succeeded.
 QString Execute(TSQLQuery& query, const QString& text) {
   query.Close();
-  query.SetText(text);
+  query.SQL()->SetText(text);
   try {
     query.ExecSQL(true);
   } catch (const EDatabaseError& e) {
@@ -109,7 +109,7 @@ TEST_F(FirebirdTest, InsertedRowsAreCommittedForAnotherConnection) {
 
   // The delete is committed too, and counts what it removed.
   query.Close();
-  query.SetText(QStringLiteral("delete from new_table "));
+  query.SQL()->SetText(QStringLiteral("delete from new_table "));
   EXPECT_EQ(query.ExecSQL(true), 2);
   EXPECT_EQ(RowCount(*table), 0);
 }
@@ -204,7 +204,7 @@ TEST_F(FirebirdTest, QueryReadsEachKindOfColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
     query.Close();
-    query.SetText(QStringLiteral("select %1 as v from rdb$database").arg(QString::fromUtf8(c.expression)));
+    query.SQL()->SetText(QStringLiteral("select %1 as v from rdb$database").arg(QString::fromUtf8(c.expression)));
     query.Open();
     ASSERT_FALSE(query.Eof());
     const TField* f = query.FieldByName("V");
@@ -224,7 +224,7 @@ TEST_F(FirebirdTest, QueryReadsEachKindOfColumn) {
     EXPECT_TRUE(query.Eof());
   }
   query.Close();
-  query.SetText(QStringLiteral("select rdb$description from rdb$database"));
+  query.SQL()->SetText(QStringLiteral("select rdb$description from rdb$database"));
   EXPECT_THROW(query.Open(), EDatabaseError);  // blobs are not read
   EXPECT_FALSE(query.Active());
 }
@@ -233,7 +233,7 @@ TEST_F(FirebirdTest, DataSetReadsForwardOnlyAndCannotBeChanged) {
   auto connection = NewConnection();
   TSQLQuery query;
   query.SetSQLConnection(connection.get());
-  query.SetText(QStringLiteral("select 1 as n from rdb$database union all select 2 from rdb$database "
+  query.SQL()->SetText(QStringLiteral("select 1 as n from rdb$database union all select 2 from rdb$database "
                                "union all select 3 from rdb$database"));
   query.Open();
   EXPECT_EQ(query.FieldByName("N")->AsInteger(), 1);

@@ -130,9 +130,10 @@ TEST(StoredForm, AReferenceIsDroppedWhenItsComponentIsFreed) {
 TEST(StoredForm, StringsWithCodesAndContinuations) {
   auto form = ReadForm("object F: TTestForm\n  Caption = 'a'#13#10'b' +\n    'c'#$41''''\nend\n");
   EXPECT_EQ(form->caption, QStringLiteral("a\r\nbcA'"));
-  EXPECT_EQ(WriteComponentText(form.get()), QStringLiteral("object F: TTestForm\n  Left = 0\n  Caption = 'a'#13#10'bcA'''\n"
-                                                           "  Font.Name = 'MS Sans Serif'\n  Font.Height = -11\n"
-                                                           "  Font.Style = []\nend\n"));
+  EXPECT_EQ(WriteComponentText(form.get()),
+            QStringLiteral("object F: TTestForm\n  Left = 0\n  Caption = 'a'#13#10'bcA'''\n"
+                           "  Font.Name = 'MS Sans Serif'\n  Font.Height = -11\n"
+                           "  Font.Style = []\nend\n"));
 }
 
 TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
@@ -149,7 +150,8 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
        "test.dfm, line 3: unknown property 'Size' of Button1 (TTestControl).Font"},
       {"object F: TTestForm\n  Align = alMiddle\nend\n",
        "test.dfm, line 2: invalid value 'alMiddle' for property 'Align' of F (TTestForm)"},
-      {"object F: TTestForm\n  Left = 'x'\nend\n", "test.dfm, line 2: invalid value 'x' for property 'Left' of F (TTestForm)"},
+      {"object F: TTestForm\n  Left = 'x'\nend\n",
+       "test.dfm, line 2: invalid value 'x' for property 'Left' of F (TTestForm)"},
       {"object F: TTestForm\n  Left = 99999999999\nend\n",
        "test.dfm, line 2: invalid value '99999999999' for property 'Left' of F (TTestForm)"},
       {"object F: TTestForm\n  Font.Style = [fsBold, fsHuge]\nend\n",
@@ -170,6 +172,7 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
       {"object F: TTestForm\n  inherited Z: TTestControl\n  end\nend\n",
        "test.dfm, line 2: unknown inherited component 'Z'"},
       {"object F: TTestForm\nend\ngarbage", "test.dfm, line 3: text after the final 'end'"},
+      {"object F: TTestForm\n  Lines.Strings = (", "test.dfm, line 2: ')' expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -180,6 +183,31 @@ TEST(StoredForm, ErrorsNameTheSourceTheLineAndTheName) {
       ASSERT_NE(c.message, nullptr) << qPrintable(e.Message());
       EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
     }
+  }
+}
+
+TEST(StoredForm, ComponentsWithoutAPositionKeepTheirDesignerPlace) {
+  const QString text =
+      "object F: TTestForm\n  Left = 0\n  Font.Name = 'MS Sans Serif'\n  Font.Height = -11\n"
+      "  Font.Style = []\n  object C: TComponent\n    Left = 24\n    Top = 8\n  end\nend\n";
+  RegisterClass<TComponent>();
+  auto form = ReadForm(text);
+  ASSERT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(form->Components(0)->DesignInfo(), QPoint(24, 8));
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+}
+
+TEST(StoredForm, DeepNestingIsAnErrorNotACrash) {
+  const QString deep = "object F: TTestForm\n  Lines.Strings = " + QString(100000, '(') + "\nend\n";
+  EXPECT_THROW(ParseStoredObject(deep, "deep.dfm"), EParserError);
+}
+
+TEST(StoredForm, AnErrorOfASetterKeepsItsClassAndGetsThePlace) {
+  try {
+    ReadForm("object F: TTestForm\n\n  Count = -1\nend\n");
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("test.dfm, line 3: negative count"));
   }
 }
 
@@ -203,9 +231,11 @@ TEST(StoredForm, InheritedDescriptionsChangeWhatTheAncestorCreated) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
   };
-  write(base, "object Form1: TTestForm\n  Left = 1\n  object Button1: TTestControl\n    Left = 2\n  end\nend\n");
+  write(base,
+        "object Form1: TTestForm\n  Left = 1\n  object Button1: TTestControl\n    Left = 2\n  end\nend\n");
   write(child,
-        "inherited Form1: TTestFormChild\n  Ratio = 2.0\n  inherited Button1: TTestControl\n    Left = 7\n  end\n"
+        "inherited Form1: TTestFormChild\n  Ratio = 2.0\n  inherited Button1: TTestControl\n    Left = 7\n  "
+        "end\n"
         "  object Panel1: TTestControl\n  end\nend\n");
   RegisterClassDescription("TTestForm", base);
   TTestFormChild form(nullptr);

@@ -1,10 +1,11 @@
-#include "qt_print.h"
 #include "rtl/sysutils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+
+#include "qt_print.h"
 
 namespace {
 
@@ -14,13 +15,28 @@ TEST(StrToInt, AcceptsAndRejects) {
     std::optional<int> value;  // nullopt: EConvertError
   };
   const Case cases[] = {
-      {"100000", 100000},   {"0", 0},           {"  42", 42},         {"\t7", 7},
-      {"-5", -5},           {"+5", 5},          {"  -2147483648", INT32_MIN},
-      {"2147483647", INT32_MAX},                {"007", 7},
-      {"2147483648", std::nullopt},             {"-2147483649", std::nullopt},
-      {"99999999999999999999", std::nullopt},   {"", std::nullopt},   {"   ", std::nullopt},
-      {"-", std::nullopt},  {"12 ", std::nullopt}, {"1 2", std::nullopt}, {"12a", std::nullopt},
-      {"1.5", std::nullopt}, {"- 5", std::nullopt}, {"abc", std::nullopt}, {"+-1", std::nullopt},
+      {"100000", 100000},
+      {"0", 0},
+      {"  42", 42},
+      {"\t7", 7},
+      {"-5", -5},
+      {"+5", 5},
+      {"  -2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"007", 7},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"-", std::nullopt},
+      {"12 ", std::nullopt},
+      {"1 2", std::nullopt},
+      {"12a", std::nullopt},
+      {"1.5", std::nullopt},
+      {"- 5", std::nullopt},
+      {"abc", std::nullopt},
+      {"+-1", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -31,7 +47,8 @@ TEST(StrToInt, AcceptsAndRejects) {
         StrToInt(QString::fromLatin1(c.text));
         ADD_FAILURE() << "no error";
       } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(c.text)));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(c.text)));
         EXPECT_EQ(e.ClassName(), QStringLiteral("EConvertError"));
       }
     }
@@ -53,10 +70,18 @@ TEST(FloatToStr, FifteenDigitsAndTheLocaleSeparator) {
     const char* text;
   };
   const Case cases[] = {
-      {1002.0, "1002"},          {10.02 * 3, "30.06"},   {0.1, "0.1"},
-      {-2.5, "-2.5"},            {1.0 / 3, "0.333333333333333"},
-      {123456789012345.0, "123456789012345"}, {1e15, "1E15"},  {1.5e20, "1.5E20"},
-      {0.0001, "0.0001"},        {1.5e-7, "1.5E-7"},     {0.0, "0"},   {-0.0, "0"},
+      {1002.0, "1002"},
+      {10.02 * 3, "30.06"},
+      {0.1, "0.1"},
+      {-2.5, "-2.5"},
+      {1.0 / 3, "0.333333333333333"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {1.5e20, "1.5E20"},
+      {0.0001, "0.0001"},
+      {1.5e-7, "1.5E-7"},
+      {0.0, "0"},
+      {-0.0, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -56,18 +56,24 @@ class TTestControl : public TComponent {
   Q_PROPERTY(QByteArray Data MEMBER data)
   Q_PROPERTY(QString Secret MEMBER secret STORED false)
   Q_PROPERTY(TNotifyEvent OnClick MEMBER on_click)
+  Q_PROPERTY(int Count READ Count WRITE SetCount STORED false)
 
  public:
   explicit TTestControl(TComponent* owner) : TComponent(owner) {}
 
   TTestFont* Font() { return &font_; }
+  int Count() const { return 0; }
+  void SetCount(int n) {
+    if (n < 0) throw EConvertError(QStringLiteral("negative count"));
+  }
   TStrings* Lines() { return &lines_; }
   void SetLines(TStrings* l) { lines_.Assign(l); }
   TCollection* Columns() { return &columns_; }
 
   TComponent* GetParentComponent() const override { return parent; }
   void SetParentComponent(TComponent* p) override {
-    if (p && !qobject_cast<TTestControl*>(p)) throw EReadError(QStringLiteral("%1 cannot hold controls").arg(p->ClassName()));
+    if (p && !qobject_cast<TTestControl*>(p))
+      throw EReadError(QStringLiteral("%1 cannot hold controls").arg(p->ClassName()));
     parent = p;
   }
   // Caption is stored when not empty, Enabled when off (its default is on).

@@ -2,8 +2,9 @@
 
 namespace pendrel::capi {
 namespace {
-thread_local std::string t_error;
-thread_local int t_code = PD_OK;
+// initial-exec: every call touches t_code, and the general TLS model costs a call each time.
+__attribute__((tls_model("initial-exec"))) thread_local std::string t_error;
+__attribute__((tls_model("initial-exec"))) thread_local int t_code = PD_OK;
 }  // namespace
 
 int CodeOf(pendrel::Code code) {

@@ -22,6 +22,7 @@ struct pd_table {
   std::unique_ptr<Cursor> cursor;
   std::vector<int> visible;     // field number -> schema index
   std::vector<uint8_t> buffer;  // the record being appended
+  std::vector<uint8_t> blank;   // a blank record, copied in by append
   bool appending = false;
   std::string text;             // what get_text last handed out
 };
@@ -55,10 +56,13 @@ Status FieldAt(pd_table* t, int field, int* index) {
 }
 
 Status FieldNamed(pd_table* t, const char* name, int* index) {
-  PENDREL_RETURN_IF_ERROR(NeedTable(t));
-  if (name == nullptr) return Status::InvalidInput("no field name");
-  int i = t->table->schema().Find(name);
-  if (i < 0 || t->table->schema().field(static_cast<size_t>(i)).system)
+  if (t == nullptr || !t->table || name == nullptr) [[unlikely]] {
+    PENDREL_RETURN_IF_ERROR(NeedTable(t));
+    return Status::InvalidInput("no field name");
+  }
+  const Schema& s = t->table->schema();
+  int i = s.FindCString(name);
+  if (i < 0 || s.field(static_cast<size_t>(i)).system) [[unlikely]]
     return Status::NotFound(t->table->path() + ": field '" + std::string(name) + "' not found");
   *index = i;
   return Status::Ok();
@@ -213,6 +217,20 @@ Status SetDouble(pd_table* t, int index, double v) {
   return t->table->SetDouble(t->buffer.data(), index, v);
 }
 
+// The rule of the table components' field definitions: every field needs a length above 0, also
+// where the type fixes the width that is stored.
+Status CheckDef(const pd_field_def& field, FieldDef* out) {
+  out->name = field.name ? field.name : "";
+  out->type = field.type;
+  out->width = field.width;
+  out->decimals = field.decimals;
+  out->nullable = (field.flags & PD_FIELD_NULLABLE) != 0;
+  out->binary = (field.flags & PD_FIELD_BINARY) != 0;
+  PENDREL_RETURN_IF_ERROR(ValidateFieldDef(*out));
+  if (field.width <= 0) return Status::InvalidInput("field " + out->name + " has a length of 0 or less");
+  return Status::Ok();
+}
+
 }  // namespace
 
 extern "C" {
@@ -221,11 +239,7 @@ PD_API int pd_field_check(const pd_field_def* field) {
   return Guard([&]() -> Status {
     if (field == nullptr) return Status::InvalidInput("no field definition");
     FieldDef d;
-    d.name = field->name ? field->name : "";
-    d.type = field->type;
-    d.width = field->width;
-    d.decimals = field->decimals;
-    return ValidateFieldDef(d);
+    return CheckDef(*field, &d);
   });
 }
 
@@ -239,12 +253,7 @@ PD_API int pd_table_create(const char* path, int table_type, const pd_field_def*
     std::vector<FieldDef> defs;
     for (int i = 0; i < field_count; ++i) {
       FieldDef d;
-      d.name = fields[i].name ? fields[i].name : "";
-      d.type = fields[i].type;
-      d.width = fields[i].width;
-      d.decimals = fields[i].decimals;
-      d.nullable = (fields[i].flags & PD_FIELD_NULLABLE) != 0;
-      d.binary = (fields[i].flags & PD_FIELD_BINARY) != 0;
+      PENDREL_RETURN_IF_ERROR(CheckDef(fields[i], &d));
       defs.push_back(std::move(d));
     }
     CreateOptions o;
@@ -452,8 +461,8 @@ PD_API int pd_table_append(pd_table* t) {
   return Guard([&]() -> Status {
     PENDREL_RETURN_IF_ERROR(NeedTable(t));
     if (!t->table->writable()) return Status::InvalidInput(t->table->path() + ": the table is open read-only");
-    if (t->buffer.size() != t->table->record_length()) t->buffer = t->table->NewRecord();
-    else BlankRecord(t->table->schema(), t->buffer.data());
+    if (t->blank.empty()) t->blank = t->table->NewRecord();
+    t->buffer = t->blank;
     t->appending = true;
     return Status::Ok();
   });

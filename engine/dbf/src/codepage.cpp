@@ -20,10 +20,10 @@ struct MarkEntry {
 // Code-page marks of the FoxPro family. The first entry for a code page is the one we write.
 constexpr MarkEntry kMarks[] = {
     {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x04, "MACINTOSH"}, {0x64, "CP852"},
-    {0x65, "CP866"},  {0x66, "CP865"},  {0x67, "CP861"},  {0x68, "CP895"},     {0x69, "CP620"},
+    {0x65, "CP866"},  {0x66, "CP865"},  {0x67, "CP861"},
     {0x6A, "CP737"},  {0x6B, "CP857"},  {0x6C, "CP863"},  {0x78, "CP950"},     {0x79, "CP949"},
     {0x7A, "CP936"},  {0x7B, "CP932"},  {0x7C, "CP874"},  {0x7D, "CP1255"},    {0x7E, "CP1256"},
-    {0x96, "MAC-CYRILLIC"}, {0x97, "MAC-CENTRALEUROPE"}, {0x98, "MAC-GREEK"},
+    {0x96, "MAC-CYRILLIC"}, {0x97, "MAC-CENTRALEUROPE"},
     {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0xCA, "CP1254"}, {0xCB, "CP1253"}, {0xCC, "CP1257"},
     {0x57, "CP1252"}, {0x58, "CP1252"}, {0x59, "CP1252"}, {0x08, "CP865"},  {0x09, "CP437"},
     {0x0A, "CP850"},  {0x0B, "CP437"},  {0x0D, "CP437"},  {0x0E, "CP850"},  {0x0F, "CP437"},
@@ -44,8 +44,9 @@ std::string Normalize(std::string_view name) {
 }
 
 // Converts all of in through cd into out, replacing what does not convert.
-void Convert(iconv_t cd, std::string_view in, std::string* out, const char* replacement) {
-  out->clear();
+void Convert(iconv_t cd, std::string_view in, std::string* result, const char* replacement) {
+  std::string converted;  // in may view *result
+  std::string* out = &converted;
   out->reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
   size_t src_left = in.size();
@@ -72,6 +73,7 @@ void Convert(iconv_t cd, std::string_view in, std::string* out, const char* repl
       src_left -= skip;
     }
   }
+  result->swap(converted);
 }
 
 }  // namespace
@@ -97,7 +99,7 @@ std::string EffectiveCodePage(uint8_t mark, const TextOptions& options) {
 TextCodec::~TextCodec() { Close(); }
 
 TextCodec::TextCodec(TextCodec&& o) noexcept
-    : codepage_(std::move(o.codepage_)), to_utf8_(o.to_utf8_), from_utf8_(o.from_utf8_), utf8_(o.utf8_) {
+    : codepage_(std::move(o.codepage_)), to_utf8_(o.to_utf8_), from_utf8_(o.from_utf8_), utf8_(o.utf8_), failed_(o.failed_) {
   o.to_utf8_ = o.from_utf8_ = nullptr;
 }
 
@@ -108,6 +110,7 @@ TextCodec& TextCodec::operator=(TextCodec&& o) noexcept {
     to_utf8_ = o.to_utf8_;
     from_utf8_ = o.from_utf8_;
     utf8_ = o.utf8_;
+    failed_ = o.failed_;
     o.to_utf8_ = o.from_utf8_ = nullptr;
   }
   return *this;
@@ -126,20 +129,33 @@ Result<TextCodec> TextCodec::Open(const std::string& codepage) {
     c.utf8_ = true;
     return c;
   }
-  iconv_t to = iconv_open("UTF-8", c.codepage_.c_str());
-  if (to == reinterpret_cast<iconv_t>(-1)) return Status::NotSupported("unknown code page " + codepage);
-  iconv_t from = iconv_open(c.codepage_.c_str(), "UTF-8");
-  if (from == reinterpret_cast<iconv_t>(-1)) {
-    iconv_close(to);
-    return Status::NotSupported("unknown code page " + codepage);
-  }
-  c.to_utf8_ = to;
-  c.from_utf8_ = from;
+  // Code pages of the mark table are known to iconv; they open on the first text that needs them,
+  // so that tables of plain ASCII never pay for it. Others are tried now.
+  if (MarkOfCodePage(c.codepage_) == 0 && !c.OpenConverters()) return Status::NotSupported("unknown code page " + codepage);
   return c;
 }
 
+bool TextCodec::OpenConverters() {
+  if (to_utf8_ != nullptr) return true;
+  if (failed_) return false;
+  iconv_t to = iconv_open("UTF-8", codepage_.c_str());
+  if (to == reinterpret_cast<iconv_t>(-1)) {
+    failed_ = true;
+    return false;
+  }
+  iconv_t from = iconv_open(codepage_.c_str(), "UTF-8");
+  if (from == reinterpret_cast<iconv_t>(-1)) {
+    iconv_close(to);
+    failed_ = true;
+    return false;
+  }
+  to_utf8_ = to;
+  from_utf8_ = from;
+  return true;
+}
+
 void TextCodec::ToUtf8(std::string_view in, std::string* out) {
-  if (utf8_ || to_utf8_ == nullptr || IsAscii(in)) {
+  if (utf8_ || IsAscii(in) || !OpenConverters()) {
     out->assign(in.data(), in.size());
     return;
   }
@@ -147,7 +163,7 @@ void TextCodec::ToUtf8(std::string_view in, std::string* out) {
 }
 
 void TextCodec::FromUtf8(std::string_view in, std::string* out) {
-  if (utf8_ || from_utf8_ == nullptr || IsAscii(in)) {
+  if (utf8_ || IsAscii(in) || !OpenConverters()) {
     out->assign(in.data(), in.size());
     return;
   }

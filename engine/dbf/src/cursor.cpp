@@ -21,6 +21,7 @@ Status Cursor::Seek(int64_t from, int step, bool* found) {
 }
 
 Status Cursor::First() {
+  PENDREL_RETURN_IF_ERROR(table_->Refresh());
   bool found;
   PENDREL_RETURN_IF_ERROR(Seek(0, 1, &found));
   on_record_ = found;

@@ -212,12 +212,22 @@ Result<std::shared_ptr<const MappedRegion>> File::Map(uint64_t offset, size_t n)
 }
 
 void Env::Today(int* year, int* month, int* day) {
+  // Every post stamps the date; localtime is costly, so the answer is kept until local midnight.
+  thread_local std::time_t from = 0, until = 0;
+  thread_local int y = 0, m = 0, d = 0;
   std::time_t now = std::time(nullptr);
-  std::tm tm;
-  localtime_r(&now, &tm);
-  *year = tm.tm_year + 1900;
-  *month = tm.tm_mon + 1;
-  *day = tm.tm_mday;
+  if (now < from || now >= until) {
+    std::tm tm;
+    localtime_r(&now, &tm);
+    y = tm.tm_year + 1900;
+    m = tm.tm_mon + 1;
+    d = tm.tm_mday;
+    from = now;
+    until = now + (86400 - (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec));
+  }
+  *year = y;
+  *month = m;
+  *day = d;
 }
 
 Env* DefaultEnv() {

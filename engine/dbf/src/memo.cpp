@@ -121,6 +121,12 @@ Status MemoFile::Write(std::string_view data, uint32_t* block, uint32_t type) {
     PENDREL_RETURN_IF_ERROR(ReadExact(file_.get(), 0, hdr, 4, path_, "memo header"));
     uint32_t next = LoadBE32(hdr);
     uint32_t first = (kFptHeaderSize + block_size_ - 1) / block_size_;
+    PENDREL_ASSIGN_OR_RETURN(uint64_t size, file_->Size());
+    uint64_t end = (size + block_size_ - 1) / block_size_;  // first block past the data
+    if (next > end)
+      return Status::Corruption(path_ + ": next free memo block " + std::to_string(next) + " at offset 0 lies beyond the end of the file");
+    // Never write over memos that are there, whatever the header says.
+    if (next < end) next = static_cast<uint32_t>(end);
     if (next < first) next = first;
     uint64_t need = (8 + data.size() + block_size_ - 1) / block_size_;
     if (static_cast<uint64_t>(next) + need > 0xFFFFFFFFull)

@@ -193,8 +193,8 @@ Status Table::ParseHeader(const std::vector<uint8_t>& hdr, uint64_t file_size) {
       else if (f.width != 10)
         return Status::Corruption(Where(where + ": memo width " + std::to_string(f.width) + " is neither 4 nor 10"));
     }
-    if ((f.type == FieldType::kNumeric || f.type == FieldType::kFloat) && f.decimals >= f.width && f.decimals != 0)
-      f.decimals = f.width > 1 ? f.width - 2 : 0;  // nonsense decimals: read the digits as they are
+    if ((f.type == FieldType::kNumeric || f.type == FieldType::kFloat) && f.decimals >= f.width)
+      f.decimals = 0;  // decimals that cannot fit: the digits are read as they stand
     offset += f.width;
     if (offset > record_length_)
       return Status::Corruption(Where(where + " (width " + std::to_string(f.width) + ") runs past the end of the record (length " +

@@ -163,6 +163,12 @@ Status Table::Append(const uint8_t* rec, uint32_t* index) {
                      static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24;
     if (count == 0xFFFFFFFFu) return Status::InvalidInput(Where("the table is full"));
     uint64_t off = header_length_ + static_cast<uint64_t>(count) * record_length_;
+    if (count != record_count_) {
+      // Another process appended (or the header was damaged): the count must still fit the file.
+      PENDREL_ASSIGN_OR_RETURN(uint64_t size, file_->Size());
+      if (off > size)
+        return Status::Corruption(Where("record count " + std::to_string(count) + " at offset 4 is larger than the file holds"));
+    }
     // The record and the end-of-file marker, then the count and date: never a count beyond the bytes.
     scratch_.resize(record_length_ + 1);
     std::memcpy(scratch_.data(), rec, record_length_);

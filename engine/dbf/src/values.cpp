@@ -95,24 +95,40 @@ size_t Digits(uint64_t v, char* buf) {
   return n;
 }
 
-// Stores |unscaled| / 10^scale with the field's decimals (scale == decimals here).
+// Stores mag / 10^scale (scale == the field's decimals), right-aligned, written from the right.
 EncodeResult WriteScaled(const Field& f, uint8_t* rec, bool neg, uint64_t mag, int scale) {
-  char digits[48];
-  size_t n = Digits(mag, digits);
-  char int_part[48], frac_part[48];
-  size_t ni, nf = static_cast<size_t>(scale);
-  if (n > nf) {
-    ni = n - nf;
-    std::memcpy(int_part, digits, ni);
-    std::memcpy(frac_part, digits + ni, nf);
-  } else {
-    ni = 1;
-    int_part[0] = '0';
-    size_t zeros = nf - n;
-    std::memset(frac_part, '0', zeros);
-    std::memcpy(frac_part + zeros, digits, n);
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  if (mag == 0) neg = false;
+  for (int k = 0; k < scale; ++k) {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
   }
-  return WriteNumber(f, rec, neg, {int_part, ni}, {frac_part, nf});
+  if (scale > 0) *--p = '.';
+  char* int_start = p;
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  if (neg) *--p = '-';
+  size_t len = static_cast<size_t>(end - p);
+  const size_t w = f.width;
+  char* dst = reinterpret_cast<char*>(rec + f.offset);
+  if (len > w && scale > 0 && int_start - p == (neg ? 2 : 1) && int_start[-1] == '0') {
+    // ".50" when "0.50" does not fit
+    int_start[-1] = neg ? '-' : ' ';
+    ++p;
+    --len;
+    if (neg) p[0] = '-';
+  }
+  if (len > w) {
+    std::memset(dst, '*', w);
+    return EncodeResult::kOverflow;
+  }
+  std::memset(dst, ' ', w - len);
+  std::memcpy(dst + (w - len), p, len);
+  return EncodeResult::kOk;
 }
 
 // Rounds |v| * 10^d to the nearest integer, halves away from zero, exactly. False when the
@@ -187,31 +203,52 @@ std::string_view TextBytes(const Schema& schema, const Field& f, const uint8_t* 
   return {p, n};
 }
 
+bool TextEquals(const Field& f, const uint8_t* rec, std::string_view bytes) {
+  if (bytes.size() > f.width) return false;
+  const uint8_t* p = rec + f.offset;
+  if (!bytes.empty() && std::memcmp(p, bytes.data(), bytes.size()) != 0) return false;
+  size_t i = bytes.size(), n = f.width;
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w != kBlanks) goto slow;
+  }
+  for (; i < n; ++i)
+    if (p[i] != ' ') goto slow;
+  return true;
+slow:
+  for (; i < n; ++i)
+    if (p[i] != ' ' && p[i] != '\0') return false;
+  return true;
+}
+
 bool ParseDecimal(std::string_view s, Decimal* out) {
+  const char* p = s.data();
   size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\0')) ++i;
-  while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  // Numbers stand right-aligned: skip the leading blanks a word at a time.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t w; i + 8 <= n && (std::memcpy(&w, p + i, 8), w == kBlanks);) i += 8;
+  while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+  while (n > i && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
   if (i == n) return false;
   bool neg = false;
-  if (s[i] == '-' || s[i] == '+') {
-    neg = s[i] == '-';
+  if (p[i] == '-' || p[i] == '+') {
+    neg = p[i] == '-';
     ++i;
   }
   uint64_t v = 0;
   int sig = 0, scale = 0, digits = 0;
   bool point = false;
   for (; i < n; ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9') {
+    unsigned d = static_cast<unsigned char>(p[i]) - '0';
+    if (d < 10) {
       ++digits;
-      if (point) ++scale;
-      if (v == 0 && c == '0') {
-        if (point && scale > 18) return false;
-        continue;
-      }
+      scale += point;
+      if (v == 0 && d == 0) continue;  // leading zeros are not significant
       if (++sig > 18) return false;
-      v = v * 10 + static_cast<uint64_t>(c - '0');
-    } else if (c == '.' && !point) {
+      v = v * 10 + d;
+    } else if (p[i] == '.' && !point) {
       point = true;
     } else {
       return false;
@@ -260,11 +297,8 @@ bool DecodeDouble(const Field& f, const uint8_t* rec, double* out) {
     case FieldType::kFloat: {
       Decimal d;
       if (ParseDecimal(RawBytes(f, rec), &d)) {
-        if (d.unscaled < (1LL << 53) && d.unscaled > -(1LL << 53)) {
-          *out = static_cast<double>(d.unscaled) / kPow10[d.scale];  // both exact: one rounding
-        } else {
-          *out = static_cast<double>(d.unscaled) / kPow10[d.scale];
-        }
+        // Below 2^53 both operands are exact, so the quotient is the correctly rounded value.
+        *out = static_cast<double>(d.unscaled) / kPow10[d.scale];
         return true;
       }
       std::string_view raw = RawBytes(f, rec);
@@ -433,19 +467,19 @@ void EncodeBytes(const Schema& schema, const Field& f, uint8_t* rec, std::string
     bool have_bit = f.varlen_bit >= 0 && nf != nullptr;
     if (bytes.size() >= w || !have_bit) {
       size_t n = bytes.size() < w ? bytes.size() : w;
-      std::memcpy(p, bytes.data(), n);
+      if (n) std::memcpy(p, bytes.data(), n);
       std::memset(p + n, f.type == FieldType::kVarchar ? ' ' : 0, w - n);
       if (have_bit) rec[nf->offset + f.varlen_bit / 8] &= static_cast<uint8_t>(~(1u << (f.varlen_bit % 8)));
       return;
     }
-    std::memcpy(p, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
     std::memset(p + bytes.size(), 0, w - bytes.size());
     p[w - 1] = static_cast<uint8_t>(bytes.size());
     rec[nf->offset + f.varlen_bit / 8] |= static_cast<uint8_t>(1u << (f.varlen_bit % 8));
     return;
   }
   size_t n = bytes.size() < w ? bytes.size() : w;
-  std::memcpy(p, bytes.data(), n);
+  if (n) std::memcpy(p, bytes.data(), n);
   std::memset(p + n, ' ', w - n);
 }
 
@@ -497,8 +531,10 @@ EncodeResult EncodeInt64(const Field& f, uint8_t* rec, int64_t v) {
   switch (f.type) {
     case FieldType::kNumeric:
     case FieldType::kFloat: {
-      char digits[24];
       uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      if (f.decimals <= 18 && mag <= static_cast<uint64_t>(INT64_MAX) / static_cast<uint64_t>(kIPow10[f.decimals]))
+        return WriteScaled(f, rec, v < 0, mag * static_cast<uint64_t>(kIPow10[f.decimals]), static_cast<int>(f.decimals));
+      char digits[24];
       size_t n = Digits(mag, digits);
       std::string frac(f.decimals, '0');
       return WriteNumber(f, rec, v < 0, {digits, n}, frac);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "rtl/sysutils.h"
+
 namespace dbconv {
 namespace {
 
@@ -22,17 +24,20 @@ QStringView Trimmed(QStringView t) {
   return t.mid(b, e - b);
 }
 
-QChar DecimalSeparator() {
-  const QString p = QLocale().decimalPoint();
-  return p.isEmpty() ? QChar(u'.') : p[0];
-}
+QChar DecimalSeparator() { return FormatSettings().DecimalSeparator; }
 
 constexpr int64_t kMsPerDay = 86400000;
 const QDate kEpoch(1899, 12, 30);
 
 // Day number and milliseconds of a TDateTime; the time of a negative value counts forward from
 // its (earlier) midnight as well, so -1.25 is 29 December 1899, 06:00.
+// A value beyond about a million years (or not a number) gives an invalid date, shown as "".
 void Split(double value, QDate& date, QTime& time) {
+  if (!std::isfinite(value) || std::fabs(value) > 4.0e8) {
+    date = QDate();
+    time = QTime(0, 0);
+    return;
+  }
   double whole = std::trunc(value);
   double frac = std::fabs(value - whole);
   int64_t ms = std::llround(frac * kMsPerDay);
@@ -65,13 +70,6 @@ QString ShortDateFormat() {
     }
   }
   return out;
-}
-
-QString LongTimeFormat() {
-  QString f = QLocale().timeFormat(QLocale::LongFormat);
-  f.remove(u't');
-  f = f.trimmed();
-  return f.isEmpty() ? QStringLiteral("HH:mm:ss") : f;
 }
 
 // The order of day, month and year in the short date format, as 'd', 'M', 'y'.
@@ -202,38 +200,22 @@ bool ParseTimeOnly(QStringView t, QTime& time) {
 }  // namespace
 
 bool ParseInt(QStringView text, int64_t& value) {
-  QStringView t = Trimmed(text);
-  if (t.isEmpty()) return false;
-  bool negative = false;
   qsizetype i = 0;
-  if (t[0] == u'+' || t[0] == u'-') {
-    negative = t[0] == u'-';
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
     ++i;
   }
-  int base = 10;
-  if (i < t.size() && t[i] == u'$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i == t.size()) return false;
+  if (i == text.size()) return false;
   uint64_t v = 0;
   const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
-  for (; i < t.size(); ++i) {
-    const char16_t c = t[i].unicode();
-    int d;
-    if (c >= u'0' && c <= u'9')
-      d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f')
-      d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F')
-      d = c - u'A' + 10;
-    else
-      return false;
-    if (v > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
-    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    const uint64_t d = c - u'0';
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
   }
   value = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
   return true;
@@ -284,32 +266,7 @@ bool ParseFloat(QStringView text, double& value) {
   return true;
 }
 
-QString FloatToText(double value) {
-  if (std::isnan(value)) return QStringLiteral("NAN");
-  if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  if (value == 0) return QStringLiteral("0");
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  // "1e+20" -> "1E20", "1e-05" -> "1E-5"; the point becomes the locale's separator.
-  QString out;
-  const QChar sep = DecimalSeparator();
-  for (const char* p = buf; *p; ++p) {
-    if (*p == '.') {
-      out += sep;
-    } else if (*p == 'e') {
-      out += u'E';
-      ++p;
-      if (*p == '-') out += u'-';
-      if (*p == '+' || *p == '-') ++p;
-      while (*p == '0' && p[1]) ++p;
-      out += QString::fromLatin1(p);
-      break;
-    } else {
-      out += QChar::fromLatin1(*p);
-    }
-  }
-  return out;
-}
+QString FloatToText(double value) { return FloatToStr(value); }
 
 bool ParseDate(QStringView text, double& value) {
   QDate d;
@@ -346,19 +303,14 @@ QString DateToText(double value) {
   return d.toString(ShortDateFormat());
 }
 
-QString TimeToText(double value) {
-  QDate d;
-  QTime t;
-  Split(value, d, t);
-  return QLocale().toString(t, LongTimeFormat());
-}
+QString TimeToText(double value) { return TimeToStr(value); }
 
 QString DateTimeToText(double value) {
   QDate d;
   QTime t;
   Split(value, d, t);
   QString out = d.toString(ShortDateFormat());
-  if (t.msecsSinceStartOfDay() != 0) out += u' ' + QLocale().toString(t, LongTimeFormat());
+  if (t.msecsSinceStartOfDay() != 0) out += u' ' + TimeToStr(value);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "db/dataset.h"
 
+#include <QMetaProperty>
 #include <algorithm>
 #include <exception>
 
@@ -41,6 +42,11 @@ void TDataSet::Loaded() {
     streamed_active_ = false;
     Open();
   }
+}
+
+bool TDataSet::IsStoredProperty(const QMetaProperty& property) const {
+  if (qstrcmp(property.name(), "Active") == 0) return Active();
+  return TComponent::IsStoredProperty(property);
 }
 
 std::unique_ptr<TField> TDataSet::CreateField(int index, const TFieldDef& def) {
@@ -216,6 +222,8 @@ int TDataSet::MoveBy(int distance) {
     }
   }
   const int moved = target - recno_;
+  // At either end the record stays current, and so do the values read from it.
+  if (moved == 0) return 0;
   recno_ = target;
   Invalidate();
   DataEvent(deDataSetScroll);

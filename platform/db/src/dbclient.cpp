@@ -1,5 +1,7 @@
 #include "db/dbclient.h"
 
+#include <QMetaProperty>
+
 #include "db/db_errors.h"
 #include "db/memory_table.h"
 #include "db/provider.h"
@@ -17,6 +19,11 @@ void TClientDataSet::SetProviderName(const QString& name) {
   if (name == provider_name_) return;
   CheckInactive();
   provider_name_ = name;
+}
+
+bool TClientDataSet::IsStoredProperty(const QMetaProperty& property) const {
+  if (qstrcmp(property.name(), "ProviderName") == 0) return !provider_name_.isEmpty();
+  return TDataSet::IsStoredProperty(property);
 }
 
 std::unique_ptr<TDataCursor> TClientDataSet::CreateCursor() {

@@ -111,7 +111,16 @@ void TStringField::SetAsString(const QString& value) {
   if (value.isEmpty()) {
     s.Clear();
   } else if (Size() > 0 && value.size() > Size()) {
-    s.SetText(value.left(Size()));
+    // The same shared text as last time has the same cut: it cannot have changed while cut_from_
+    // holds a reference to it.
+    if (value.constData() != cut_from_.constData() || value.size() != cut_from_.size()) {
+      // Never keep half of a surrogate pair.
+      qsizetype n = Size();
+      if (value[n - 1].isHighSurrogate()) --n;
+      cut_ = value.left(n);
+      cut_from_ = value;
+    }
+    s.SetText(cut_);
   } else {
     s.SetText(value);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "connection_params.h"
 #include "dbexpress/sqldataset.h"
 #include "fb_client.h"
 #include "fb_settings.h"
@@ -17,32 +18,13 @@ void AssignUtf8(std::string& target, const QString& value) {
 
 }  // namespace
 
-TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner) {}
+TSQLConnection::TSQLConnection(TComponent* owner) : TComponent(owner), params_(std::make_unique<TConnectionParams>()) {}
 
 TSQLConnection::~TSQLConnection() {
   // Datasets may outlive their connection: they close and let go of it.
   for (TCustomSQLDataSet* dataset : std::vector<TCustomSQLDataSet*>(datasets_)) dataset->ForgetConnection();
   datasets_.clear();
   attachment_.reset();
-}
-
-QString TSQLConnection::ParamValue(const QString& name) const {
-  for (const QString& line : params_) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
-  }
-  return {};
-}
-
-void TSQLConnection::SetParamValue(const QString& name, const QString& value) {
-  for (QString& line : params_) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
-      line = line.left(eq + 1) + value;
-      return;
-    }
-  }
-  params_.append(name + QLatin1Char('=') + value);
 }
 
 void TSQLConnection::SetConnected(bool connected) {
@@ -61,25 +43,30 @@ void TSQLConnection::Loaded() {
   if (streamed_connected_) Open();
 }
 
+bool TSQLConnection::IsStoredProperty(const QMetaProperty& property) const {
+  if (qstrcmp(property.name(), "Connected") == 0) return Connected();
+  return TComponent::IsStoredProperty(property);
+}
+
 void TSQLConnection::Open() {
   if (attachment_) return;
-  const QString driver = driver_name_.isEmpty() ? ParamValue(QStringLiteral("DriverName")) : driver_name_;
+  const QString driver = driver_name_.isEmpty() ? params_->Values(QStringLiteral("DriverName")) : driver_name_;
   if (driver.compare(QLatin1String(kFirebirdDriverName), Qt::CaseInsensitive) != 0)
     DatabaseError(driver.isEmpty() ? QStringLiteral("Missing DriverName property")
                                    : QStringLiteral("Unknown driver: %1").arg(driver),
                   this);
-  const QString database = ParamValue(QStringLiteral("Database"));
+  const QString database = params_->Values(QStringLiteral("Database"));
   if (database.trimmed().isEmpty())
     DatabaseError(QStringLiteral("Missing Database parameter"), this);
 
-  const QString host = ParamValue(QStringLiteral("HostName")).trimmed();
+  const QString host = params_->Values(QStringLiteral("HostName")).trimmed();
   fbclient::AttachRequest request;
   AssignUtf8(request.target, host.isEmpty() ? database : host + QLatin1Char(':') + database);
-  request.compressed = IsTrue(ParamValue(QStringLiteral("Compressed")));
-  request.encrypted = IsTrue(ParamValue(QStringLiteral("Encrypted")));
+  request.compressed = IsTrue(params_->Values(QStringLiteral("Compressed")));
+  request.encrypted = IsTrue(params_->Values(QStringLiteral("Encrypted")));
 
-  const QString user = ParamValue(QStringLiteral("User_Name"));
-  const QString password = ParamValue(QStringLiteral("Password"));
+  const QString user = params_->Values(QStringLiteral("User_Name"));
+  const QString password = params_->Values(QStringLiteral("Password"));
   if (user.isEmpty() || password.isEmpty()) {
     fbclient::InstallationAccount account;
     fbclient::ReadInstallationAccount(account);

@@ -197,22 +197,14 @@ QString TSQLDataSet::CommandSql() const {
 
 // ---- TSQLQuery
 
-TSQLQuery::TSQLQuery(TComponent* owner) : TCustomSQLDataSet(owner) {}
-
-void TSQLQuery::SetSQL(const QStringList& lines) {
-  Close();
-  sql_ = lines;
-}
-
-void TSQLQuery::SetText(const QString& text) {
-  Close();
-  sql_ = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+TSQLQuery::TSQLQuery(TComponent* owner) : TCustomSQLDataSet(owner), sql_(std::make_unique<TStringList>()) {
+  sql_->OnChange = [this] { Close(); };
 }
 
 int TSQLQuery::ExecSQL(bool exec_direct) {
   (void)exec_direct;
   if (!SQLConnection()) DatabaseError(QStringLiteral("Missing SQLConnection property"), this);
-  const QString text = Text();
+  const QString text = sql_->Text();
   if (text.trimmed().isEmpty()) DatabaseError(QStringLiteral("No SQL statement available"), this);
   return SQLConnection()->ExecuteDirect(text);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/streaming.h"
 #include "rtl/sysutils.h"
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
@@ -65,4 +66,22 @@ void TComponent::NotifyFreed(TComponent* freed) {
   for (TComponent* c : components_)
     if (c != freed) c->Notification(freed);
   Notification(freed);
+}
+
+void TComponent::DefineProperties(TFiler* filer) {
+  if (metaObject()->indexOfProperty("Left") >= 0) return;  // a control has a real position
+  filer->DefineProperty(
+      QStringLiteral("Left"),
+      [this](const TStoredValue& v) {
+        if (v.kind != TStoredValue::Kind::Integer) throw EReadError(QStringLiteral("an integer is expected"));
+        design_info_.setX(static_cast<int>(v.integer));
+      },
+      [this] { return TStoredValue::Integer(design_info_.x()); }, design_info_ != QPoint());
+  filer->DefineProperty(
+      QStringLiteral("Top"),
+      [this](const TStoredValue& v) {
+        if (v.kind != TStoredValue::Kind::Integer) throw EReadError(QStringLiteral("an integer is expected"));
+        design_info_.setY(static_cast<int>(v.integer));
+      },
+      [this] { return TStoredValue::Integer(design_info_.y()); }, design_info_ != QPoint());
 }

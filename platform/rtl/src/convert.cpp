@@ -60,9 +60,7 @@ QString FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
 QString FloatToStr(double value, const TFormatSettings& settings) {
   if (std::isnan(value)) return QStringLiteral("NAN");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  QString text = QString::fromLatin1(buf);
+  QString text = QString::number(value, 'g', 15);  // independent of the C library's locale
   if (text == QLatin1String("-0")) text = QStringLiteral("0");
   const auto e = text.indexOf(QLatin1Char('e'));
   if (e >= 0) {

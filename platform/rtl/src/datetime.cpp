@@ -27,24 +27,55 @@ QString FromPosix(const QString& posix, bool* twelve_hour) {
       continue;
     }
     QChar f = posix[++i];
-    while ((f == QLatin1Char('E') || f == QLatin1Char('O') || f == QLatin1Char('-') || f == QLatin1Char('_') ||
-            f == QLatin1Char('0')) &&
+    while ((f == QLatin1Char('E') || f == QLatin1Char('O') || f == QLatin1Char('-') ||
+            f == QLatin1Char('_') || f == QLatin1Char('0')) &&
            i + 1 < posix.size())
       f = posix[++i];
     switch (f.unicode()) {
-      case 'H': out += QStringLiteral("hh"); break;
-      case 'k': out += QStringLiteral("h"); break;
-      case 'I': out += QStringLiteral("hh"); ampm = true; break;
-      case 'l': out += QStringLiteral("h"); ampm = true; break;
-      case 'M': out += QStringLiteral("nn"); break;
-      case 'S': out += QStringLiteral("ss"); break;
-      case 'p': case 'P': out += QStringLiteral("ampm"); ampm = true; break;
-      case 'T': out += QStringLiteral("hh:nn:ss"); break;
-      case 'R': out += QStringLiteral("hh:nn"); break;
-      case 'r': out += QStringLiteral("hh:nn:ss ampm"); ampm = true; break;
-      case '%': out += QLatin1Char('%'); break;
-      case 'n': case 't': out += QLatin1Char(' '); break;
-      default: break;  // zone names and the like have no counterpart
+      case 'H':
+        out += QStringLiteral("hh");
+        break;
+      case 'k':
+        out += QStringLiteral("h");
+        break;
+      case 'I':
+        out += QStringLiteral("hh");
+        ampm = true;
+        break;
+      case 'l':
+        out += QStringLiteral("h");
+        ampm = true;
+        break;
+      case 'M':
+        out += QStringLiteral("nn");
+        break;
+      case 'S':
+        out += QStringLiteral("ss");
+        break;
+      case 'p':
+      case 'P':
+        out += QStringLiteral("ampm");
+        ampm = true;
+        break;
+      case 'T':
+        out += QStringLiteral("hh:nn:ss");
+        break;
+      case 'R':
+        out += QStringLiteral("hh:nn");
+        break;
+      case 'r':
+        out += QStringLiteral("hh:nn:ss ampm");
+        ampm = true;
+        break;
+      case '%':
+        out += QLatin1Char('%');
+        break;
+      case 'n':
+      case 't':
+        out += QLatin1Char(' ');
+        break;
+      default:
+        break;  // zone names and the like have no counterpart
     }
   }
   if (twelve_hour) *twelve_hour = ampm;
@@ -196,7 +227,7 @@ QString TimeToStr(TDateTime t, const TFormatSettings& settings) {
 uint32_t GetTickCount() {
   if (TickSource()) return static_cast<uint32_t>(TickSource()());
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_BOOTTIME, &ts);  // since the system started, sleep included
   const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }

@@ -1,4 +1,5 @@
 // Parser of the text form syntax into TStoredObject trees.
+#include <QLocale>
 #include <cmath>
 
 #include "rtl/streaming.h"
@@ -113,7 +114,18 @@ class Parser {
     ++pos_;
   }
 
+  // Descriptions nest a few levels; a limit keeps a malformed one from exhausting the stack.
+  static constexpr int kMaxDepth = 200;
+  struct Nest {
+    explicit Nest(Parser* p) : parser(p) {
+      if (++parser->depth_ > kMaxDepth) parser->Fail(QStringLiteral("nested too deeply"));
+    }
+    ~Nest() { --parser->depth_; }
+    Parser* parser;
+  };
+
   TStoredObject ParseObject() {
+    Nest nest(this);
     TStoredObject obj;
     obj.line = line_;
     if (AtKeyword("object")) {
@@ -166,6 +178,7 @@ class Parser {
   }
 
   TStoredValue ParseValue() {
+    Nest nest(this);
     SkipBlanks();
     const int line = line_;
     TStoredValue v;
@@ -214,7 +227,8 @@ class Parser {
         SkipBlanks();
         const QChar h = Peek();
         if (h == QLatin1Char('}')) break;
-        if (!isxdigit(h.unicode() < 128 ? h.unicode() : 'x')) Fail(QStringLiteral("hexadecimal digit expected"));
+        if (!isxdigit(h.unicode() < 128 ? h.unicode() : 'x'))
+          Fail(QStringLiteral("hexadecimal digit expected"));
         hex.append(static_cast<char>(h.unicode()));
         ++pos_;
       }
@@ -266,7 +280,8 @@ class Parser {
       if (c == QLatin1Char('\'')) {
         ++pos_;
         for (;;) {
-          if (pos_ >= text_.size() || text_[pos_] == QLatin1Char('\n')) Fail(QStringLiteral("unterminated string"));
+          if (pos_ >= text_.size() || text_[pos_] == QLatin1Char('\n'))
+            Fail(QStringLiteral("unterminated string"));
           const QChar s = text_[pos_++];
           if (s == QLatin1Char('\'')) {
             if (Peek() == QLatin1Char('\'')) {
@@ -310,7 +325,8 @@ class Parser {
       if (Peek() == QLatin1Char('+')) {
         ++pos_;
         SkipBlanks();
-        if (Peek() != QLatin1Char('\'') && Peek() != QLatin1Char('#')) Fail(QStringLiteral("string expected after '+'"));
+        if (Peek() != QLatin1Char('\'') && Peek() != QLatin1Char('#'))
+          Fail(QStringLiteral("string expected after '+'"));
         continue;
       }
       pos_ = save_pos;
@@ -343,7 +359,8 @@ class Parser {
       while (Peek().isDigit()) ++pos_;
     }
     if ((Peek() == QLatin1Char('e') || Peek() == QLatin1Char('E')) &&
-        (Peek(1).isDigit() || ((Peek(1) == QLatin1Char('-') || Peek(1) == QLatin1Char('+')) && Peek(2).isDigit()))) {
+        (Peek(1).isDigit() ||
+         ((Peek(1) == QLatin1Char('-') || Peek(1) == QLatin1Char('+')) && Peek(2).isDigit()))) {
       is_float = true;
       pos_ += 2;
       while (Peek().isDigit()) ++pos_;
@@ -364,6 +381,7 @@ class Parser {
   QString source_;
   qsizetype pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 QString FormatString(const QString& s) {
@@ -392,15 +410,8 @@ QString FormatString(const QString& s) {
 }
 
 QString FormatFloat(double d) {
-  QString s = QString::number(d, 'g', 17);
-  // Prefer the shortest text that reads back to the same value.
-  for (int prec = 1; prec <= 17; ++prec) {
-    const QString t = QString::number(d, 'g', prec);
-    if (t.toDouble() == d) {
-      s = t;
-      break;
-    }
-  }
+  // The shortest text that reads back to the same value.
+  QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
   s.replace(QLatin1String("e+"), QLatin1String("E")).replace(QLatin1Char('e'), QLatin1Char('E'));
   if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('E'))) s += QLatin1String(".0");
   return s;
@@ -419,11 +430,21 @@ void FormatProperties(const std::vector<TStoredProperty>& props, const QString& 
 void FormatValue(const TStoredValue& v, const QString& indent, QString& out) {
   using K = TStoredValue::Kind;
   switch (v.kind) {
-    case K::Integer: out += QString::number(v.integer); break;
-    case K::Float: out += FormatFloat(v.real); break;
-    case K::String: out += FormatString(v.text); break;
-    case K::Ident: out += v.text; break;
-    case K::Set: out += QLatin1Char('[') + v.set.join(QStringLiteral(", ")) + QLatin1Char(']'); break;
+    case K::Integer:
+      out += QString::number(v.integer);
+      break;
+    case K::Float:
+      out += FormatFloat(v.real);
+      break;
+    case K::String:
+      out += FormatString(v.text);
+      break;
+    case K::Ident:
+      out += v.text;
+      break;
+    case K::Set:
+      out += QLatin1Char('[') + v.set.join(QStringLiteral(", ")) + QLatin1Char(']');
+      break;
     case K::List:
       out += QLatin1Char('(');
       for (const TStoredValue& item : v.list) {

@@ -55,11 +55,16 @@ QVariant MakeIntegral(QMetaType type, qint64 value) {
   const qint16 v16 = static_cast<qint16>(value);
   const qint32 v32 = static_cast<qint32>(value);
   switch (type.sizeOf()) {
-    case 1: return QVariant(type, &v8);
-    case 2: return QVariant(type, &v16);
-    case 4: return QVariant(type, &v32);
-    case 8: return QVariant(type, &value);
-    default: return QVariant::fromValue(value);
+    case 1:
+      return QVariant(type, &v8);
+    case 2:
+      return QVariant(type, &v16);
+    case 4:
+      return QVariant(type, &v32);
+    case 8:
+      return QVariant(type, &value);
+    default:
+      return QVariant::fromValue(value);
   }
 }
 
@@ -77,10 +82,11 @@ class Reader {
     for (const QMetaObject* m = root_->metaObject(); m && !described; m = m->superClass())
       described = QString::fromLatin1(m->className()).compare(d.class_name, Qt::CaseInsensitive) == 0;
     if (!described)
-      Fail(d.line, QStringLiteral("the description is of class '%1', not of %2").arg(d.class_name, root_->ClassName()));
+      Fail(d.line, QStringLiteral("the description is of class '%1', not of %2")
+                       .arg(d.class_name, root_->ClassName()));
     root_->BeginLoading();
     loaded_.push_back(root_);
-    if (!d.name.isEmpty()) Guard(d.line, [&] { root_->SetName(d.name); });
+    if (!d.name.isEmpty()) Guard(d.line, [&] { root_->SetName(UniqueRootName(d.name)); });
     ReadProperties(root_, d.properties, Where(root_));
     for (const TStoredObject& child : d.children) ReadChild(child, root_);
     for (const Fixup& f : fixups_) Resolve(f);
@@ -99,20 +105,37 @@ class Reader {
     throw EReadError(QStringLiteral("%1, line %2: %3").arg(source_).arg(line).arg(what));
   }
 
+  // Runs `f`; an error it raises gets the place in the description in front of its message and
+  // keeps its class.
   template <class F>
   void Guard(int line, F&& f) {
     try {
       f();
-    } catch (const EReadError& e) {
-      if (e.Message().startsWith(source_ + QStringLiteral(", line "))) throw;
-      Fail(line, e.Message());
-    } catch (const Exception& e) {
-      Fail(line, e.Message());
+    } catch (Exception& e) {
+      const QString prefix = QStringLiteral("%1, line %2: ").arg(source_).arg(line);
+      if (!e.Message().startsWith(source_ + QStringLiteral(", line "))) e.SetMessage(prefix + e.Message());
+      throw;
+    }
+  }
+
+  // A second window of one class gets "Form1_1", "Form1_2", ... beside the first.
+  QString UniqueRootName(const QString& name) const {
+    const TComponent* owner = root_->Owner();
+    if (!owner) return name;
+    auto taken = [&](const QString& n) {
+      const TComponent* other = owner->FindComponent(n);
+      return other && other != root_;
+    };
+    if (!taken(name)) return name;
+    for (int i = 1;; ++i) {
+      const QString candidate = QStringLiteral("%1_%2").arg(name).arg(i);
+      if (!taken(candidate)) return candidate;
     }
   }
 
   static QString Where(const TComponent* c) {
-    return QStringLiteral("%1 (%2)").arg(c->Name().isEmpty() ? QStringLiteral("<unnamed>") : c->Name(), c->ClassName());
+    return QStringLiteral("%1 (%2)").arg(c->Name().isEmpty() ? QStringLiteral("<unnamed>") : c->Name(),
+                                         c->ClassName());
   }
 
   void ReadChild(const TStoredObject& d, TComponent* parent) {
@@ -121,13 +144,14 @@ class Reader {
       c = root_->FindComponent(d.name);
       if (!c) Fail(d.line, QStringLiteral("unknown inherited component '%1'").arg(d.name));
       if (c->ClassName().compare(d.class_name, Qt::CaseInsensitive) != 0)
-        Fail(d.line, QStringLiteral("component '%1' is a %2, not a %3").arg(d.name, c->ClassName(), d.class_name));
+        Fail(d.line,
+             QStringLiteral("component '%1' is a %2, not a %3").arg(d.name, c->ClassName(), d.class_name));
     } else {
       const TComponentClass* cls = FindClass(d.class_name);
       if (!cls) Fail(d.line, QStringLiteral("unknown class '%1'").arg(d.class_name));
       if (!d.name.isEmpty() && root_->FindComponent(d.name))
         Fail(d.line, QStringLiteral("duplicate component name '%1'").arg(d.name));
-      Guard(d.line, [&] { c = cls->create(root_); });
+      c = cls->create(root_);  // a constructor's own error passes unchanged
       Guard(d.line, [&] { c->SetName(d.name); });
     }
     c->BeginLoading();
@@ -147,8 +171,8 @@ class Reader {
     if (!(field.metaType().flags() & QMetaType::PointerToQObject)) return;
     if (!c->metaObject()->inherits(field.metaType().metaObject()))
       Fail(line, QStringLiteral("field '%1' of %2 is a %3, not a %4")
-                     .arg(c->Name(), root_->ClassName(), QString::fromLatin1(field.metaType().metaObject()->className()),
-                          c->ClassName()));
+                     .arg(c->Name(), root_->ClassName(),
+                          QString::fromLatin1(field.metaType().metaObject()->className()), c->ClassName()));
     WriteObjectPointer(root_, field, c);
   }
 
@@ -162,7 +186,8 @@ class Reader {
     for (const TStoredProperty& p : props) SetProperty(object, p.name, p.value, p.line, where);
   }
 
-  void SetProperty(TPersistent* object, const QString& path, const TStoredValue& value, int line, const QString& where) {
+  void SetProperty(TPersistent* object, const QString& path, const TStoredValue& value, int line,
+                   const QString& where) {
     const auto dot = path.indexOf(QLatin1Char('.'));
     const QString head = dot < 0 ? path : path.left(dot);
     const QMetaObject* meta = object->metaObject();
@@ -191,20 +216,35 @@ class Reader {
     WriteProperty(object, meta->property(index), value, line, where);
   }
 
-  [[noreturn]] void BadValue(int line, const QMetaProperty& p, const TStoredValue& v, const QString& where) const {
+  [[noreturn]] void BadValue(int line, const QMetaProperty& p, const TStoredValue& v,
+                             const QString& where) const {
     QString shown;
     switch (v.kind) {
-      case TStoredValue::Kind::Integer: shown = QString::number(v.integer); break;
-      case TStoredValue::Kind::Float: shown = QString::number(v.real); break;
-      case TStoredValue::Kind::String: shown = v.text; break;
-      case TStoredValue::Kind::Ident: shown = v.text; break;
-      case TStoredValue::Kind::Set: shown = QLatin1Char('[') + v.set.join(QStringLiteral(", ")) + QLatin1Char(']'); break;
-      default: shown = QStringLiteral("<%1 value>").arg(static_cast<int>(v.kind)); break;
+      case TStoredValue::Kind::Integer:
+        shown = QString::number(v.integer);
+        break;
+      case TStoredValue::Kind::Float:
+        shown = QString::number(v.real);
+        break;
+      case TStoredValue::Kind::String:
+        shown = v.text;
+        break;
+      case TStoredValue::Kind::Ident:
+        shown = v.text;
+        break;
+      case TStoredValue::Kind::Set:
+        shown = QLatin1Char('[') + v.set.join(QStringLiteral(", ")) + QLatin1Char(']');
+        break;
+      default:
+        shown = QStringLiteral("<%1 value>").arg(static_cast<int>(v.kind));
+        break;
     }
-    Fail(line, QStringLiteral("invalid value '%1' for property '%2' of %3").arg(shown, QString::fromLatin1(p.name()), where));
+    Fail(line, QStringLiteral("invalid value '%1' for property '%2' of %3")
+                   .arg(shown, QString::fromLatin1(p.name()), where));
   }
 
-  void WriteProperty(TPersistent* object, const QMetaProperty& p, const TStoredValue& v, int line, const QString& where) {
+  void WriteProperty(TPersistent* object, const QMetaProperty& p, const TStoredValue& v, int line,
+                     const QString& where) {
     using K = TStoredValue::Kind;
     const QMetaType type = p.metaType();
     QVariant out;
@@ -259,9 +299,17 @@ class Reader {
           else
             BadValue(line, p, v, where);
           break;
-        case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::UInt:
-        case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
-        case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: {
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar: {
           if (v.kind != K::Integer) BadValue(line, p, v, where);
           out = QVariant::fromValue(v.integer);
           QVariant check = out;
@@ -272,7 +320,8 @@ class Reader {
           }
           break;
         }
-        case QMetaType::Double: case QMetaType::Float:
+        case QMetaType::Double:
+        case QMetaType::Float:
           if (v.kind == K::Integer)
             out = static_cast<double>(v.integer);
           else if (v.kind == K::Float)
@@ -307,7 +356,9 @@ class Reader {
                          .arg(QString::fromLatin1(p.name()), where));
       }
     }
-    if (!p.isWritable()) Fail(line, QStringLiteral("property '%1' of %2 is read-only").arg(QString::fromLatin1(p.name()), where));
+    if (!p.isWritable())
+      Fail(line,
+           QStringLiteral("property '%1' of %2 is read-only").arg(QString::fromLatin1(p.name()), where));
     bool ok = false;
     Guard(line, [&] { ok = p.write(object, out); });
     if (!ok) BadValue(line, p, v, where);
@@ -325,7 +376,8 @@ class Reader {
       }
     }
     if (named)
-      Fail(line, QStringLiteral("handler '%1' of %2 does not have the parameters of %3").arg(name, root_->ClassName(), property));
+      Fail(line, QStringLiteral("handler '%1' of %2 does not have the parameters of %3")
+                     .arg(name, root_->ClassName(), property));
     Fail(line, QStringLiteral("unknown handler '%1' for %2 in %3").arg(name, property, root_->ClassName()));
   }
 
@@ -335,13 +387,17 @@ class Reader {
       target = root_;
     else
       target = root_->FindComponent(f.name);
-    if (!target) Fail(f.line, QStringLiteral("unknown component '%1' for property '%2'").arg(f.name, QString::fromLatin1(f.property.name())));
+    if (!target)
+      Fail(f.line, QStringLiteral("unknown component '%1' for property '%2'")
+                       .arg(f.name, QString::fromLatin1(f.property.name())));
     if (!target->metaObject()->inherits(f.property.metaType().metaObject()))
       Fail(f.line, QStringLiteral("component '%1' is a %2, which property '%3' does not take")
                        .arg(f.name, target->ClassName(), QString::fromLatin1(f.property.name())));
     bool ok = false;
     Guard(f.line, [&] { ok = WriteObjectPointer(f.object, f.property, target); });
-    if (!ok) Fail(f.line, QStringLiteral("property '%1' does not take component '%2'").arg(QString::fromLatin1(f.property.name()), f.name));
+    if (!ok)
+      Fail(f.line, QStringLiteral("property '%1' does not take component '%2'")
+                       .arg(QString::fromLatin1(f.property.name()), f.name));
   }
 
   TComponent* root_;
@@ -367,7 +423,11 @@ void ReadWithAncestors(TComponent* root, const QString& path, const QMetaObject*
         found = true;
       }
     }
-    if (!found) throw EReadError(QStringLiteral("%1, line %2: no ancestor description for %3").arg(path).arg(d.line).arg(d.class_name));
+    if (!found)
+      throw EReadError(QStringLiteral("%1, line %2: no ancestor description for %3")
+                           .arg(path)
+                           .arg(d.line)
+                           .arg(d.class_name));
   }
   ReadComponent(root, d, path);
 }
@@ -378,7 +438,9 @@ void ReadComponent(TComponent* root, const TStoredObject& description, const QSt
   Reader(root, source).Read(description);
 }
 
-void ReadComponentRes(TComponent* root, const QString& path) { ReadWithAncestors(root, path, root->metaObject()); }
+void ReadComponentRes(TComponent* root, const QString& path) {
+  ReadWithAncestors(root, path, root->metaObject());
+}
 
 void RegisterClassDescription(const QString& class_name, const QString& path) {
   ClassDescriptions()[class_name.toUpper()] = path;

@@ -12,11 +12,16 @@ namespace {
 qint64 ReadIntegral(const QVariant& v) {
   const void* d = v.constData();
   switch (v.metaType().sizeOf()) {
-    case 1: return *static_cast<const qint8*>(d);
-    case 2: return *static_cast<const qint16*>(d);
-    case 4: return *static_cast<const qint32*>(d);
-    case 8: return *static_cast<const qint64*>(d);
-    default: return v.toLongLong();
+    case 1:
+      return *static_cast<const qint8*>(d);
+    case 2:
+      return *static_cast<const qint16*>(d);
+    case 4:
+      return *static_cast<const qint32*>(d);
+    case 8:
+      return *static_cast<const qint64*>(d);
+    default:
+      return v.toLongLong();
   }
 }
 
@@ -79,6 +84,8 @@ class Writer {
       if (type.metaObject() && type.metaObject()->inherits(&TComponent::staticMetaObject)) {
         auto* c = static_cast<TComponent*>(target);
         if (c->Name().isEmpty()) return;
+        // A published field of the root names its own component; that is no stored setting.
+        if (object == root_ && c->Owner() == root_ && c->Name() == QString::fromLatin1(p.name())) return;
         if (c == root_ || c->Owner() == root_ || !c->Owner())
           add(TStoredValue::Ident(c->Name()));
         else
@@ -115,10 +122,19 @@ class Writer {
       return;
     }
     switch (type.id()) {
-      case QMetaType::Bool: add(TStoredValue::Ident(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"))); break;
-      case QMetaType::Double: case QMetaType::Float: add(TStoredValue::Float(v.toDouble())); break;
-      case QMetaType::QString: add(TStoredValue::String(v.toString())); break;
-      case QMetaType::QByteArray: add(TStoredValue::Binary(v.toByteArray())); break;
+      case QMetaType::Bool:
+        add(TStoredValue::Ident(v.toBool() ? QStringLiteral("True") : QStringLiteral("False")));
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        add(TStoredValue::Float(v.toDouble()));
+        break;
+      case QMetaType::QString:
+        add(TStoredValue::String(v.toString()));
+        break;
+      case QMetaType::QByteArray:
+        add(TStoredValue::Binary(v.toByteArray()));
+        break;
       case QMetaType::QStringList: {
         TStoredValue list;
         list.kind = TStoredValue::Kind::List;

@@ -139,7 +139,8 @@ void TStrings::DefineProperties(TFiler* filer) {
   filer->DefineProperty(
       QStringLiteral("Strings"),
       [this](const TStoredValue& v) {
-        if (v.kind != TStoredValue::Kind::List) throw EReadError(QStringLiteral("a list of strings is expected"));
+        if (v.kind != TStoredValue::Kind::List)
+          throw EReadError(QStringLiteral("a list of strings is expected"));
         BeginUpdate();
         Clear();
         for (const TStoredValue& item : v.list) {

@@ -64,7 +64,7 @@ typedef struct pd_text_options {
 typedef struct pd_field_def {
   const char* name; /* a letter, then letters, digits or '_'; at most 10 */
   char type;        /* C N F D L M G P I B Y T V Q */
-  int width;        /* ignored for the fixed-width types D L I B Y T and memos */
+  int width;        /* above 0; the fixed-width types D L I B Y T and memos store their own width */
   int decimals;
   int flags;        /* PD_FIELD_* */
 } pd_field_def;

@@ -48,10 +48,12 @@ class TextCodec {
 
  private:
   void Close();
+  bool OpenConverters();
   std::string codepage_;
   void* to_utf8_ = nullptr;    // iconv_t
   void* from_utf8_ = nullptr;  // iconv_t
   bool utf8_ = false;          // the table itself is UTF-8: no conversion
+  bool failed_ = false;        // iconv refused the code page: bytes pass through
 };
 
 // A code page as a table from bytes to UTF-8, for readers that convert field text in a tight loop
@@ -92,9 +94,16 @@ class Utf8Table {
 
 // True when every byte is 7-bit ASCII (converts to itself in every supported code page).
 inline bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c & 0x80) return false;
-  return true;
+  const char* p = s.data();
+  size_t n = s.size(), i = 0;
+  uint64_t acc = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, p + i, 8);
+    acc |= w;
+  }
+  for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return (acc & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace pendrel::dbf

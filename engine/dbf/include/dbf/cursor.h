@@ -2,8 +2,9 @@
 //
 // Deleted records are skipped unless the cursor shows them. Next at the end leaves the cursor on
 // the last record with eof() set (and prior at the start on the first with bof() set); an empty
-// table (or one whose records are all hidden) has both set. At the end Next first re-reads the
-// record count, so records that other processes appended meanwhile are reached.
+// table (or one whose records are all hidden) has both set. First and Last re-read the record
+// count, and so does Next at the end, so records that other processes appended meanwhile are
+// reached.
 #pragma once
 
 #include <cstdint>

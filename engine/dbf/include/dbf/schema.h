@@ -56,6 +56,8 @@ class Schema {
   // Index of the field of that name regardless of letter case, or -1. Hidden system fields are
   // found too (under their own names). O(1).
   int Find(std::string_view name) const;
+  // The same for a NUL-terminated name, in one pass over it (the C interface's hot path).
+  int FindCString(const char* name) const;
 
   // The _NullFlags field, or nullptr.
   const Field* null_flags() const { return null_flags_ < 0 ? nullptr : &fields_[null_flags_]; }
@@ -63,6 +65,18 @@ class Schema {
 
  private:
   std::vector<Field> fields_;
+  // Names in capitals, NUL-padded to 16 bytes, so a lookup compares two words.
+  struct Key {
+    uint64_t lo = 0, hi = 0;
+    bool operator==(const Key& o) const { return lo == o.lo && hi == o.hi; }
+  };
+  static bool MakeKey(std::string_view name, Key* key);
+  int FindKey(const Key& k) const;
+  static size_t HashKey(const Key& k) {
+    uint64_t h = (k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  std::vector<Key> keys_;       // per field
   std::vector<int32_t> slots_;  // open addressing, power-of-two size, -1 empty
   int null_flags_ = -1;
   uint32_t record_length_ = 1;

@@ -42,6 +42,10 @@ bool IsNull(const Schema& schema, const Field& f, const uint8_t* rec);
 // V and Q, the length byte decides when its bit is set.
 std::string_view TextBytes(const Schema& schema, const Field& f, const uint8_t* rec);
 
+// C: true when the stored text, trailing blanks ignored, equals `bytes` (code-page bytes). Cheaper
+// than TextBytes + compare on a scan.
+bool TextEquals(const Field& f, const uint8_t* rec, std::string_view bytes);
+
 // N and F: the exact number. scale is at least the field's decimals (more when the text holds more
 // fraction digits). False for blank, asterisks, text that is no number, or more than 18 digits.
 // I and Y decode too (scale 0 and 4).

@@ -125,6 +125,8 @@ class TDataSet : public TComponent {
   virtual std::unique_ptr<TField> CreateField(int index, const TFieldDef& def);
 
   void Loaded() override;
+  // A stored form keeps Active only when it is true.
+  bool IsStoredProperty(const QMetaProperty& property) const override;
   // Raise EDatabaseError unless the dataset is open / closed.
   void CheckActive() const;
   void CheckInactive() const;

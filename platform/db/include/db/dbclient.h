@@ -24,6 +24,7 @@ class TClientDataSet : public TDataSet {
   void SetProviderName(const QString& name);
 
  protected:
+  bool IsStoredProperty(const QMetaProperty& property) const override;
   // Raises EDBClient when ProviderName is empty or names no provider of the owner.
   std::unique_ptr<TDataCursor> CreateCursor() override;
 

@@ -90,6 +90,12 @@ class TStringField : public TField {
   void SetAsDateTime(double value) override;
   bool AsBoolean() const override;
   void SetAsBoolean(bool value) override;
+
+ private:
+  // The last text cut to size and its cut form: writing the same text again (a loop writing one
+  // constant) shares the cut instead of making a new one.
+  QString cut_from_;
+  QString cut_;
 };
 
 // Text of any length.

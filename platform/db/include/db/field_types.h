@@ -47,7 +47,7 @@ using TFieldDefs = std::vector<TFieldDef>;
 //   ftDate, ftTime, ftDateTime        -> d (a TDateTime: days since 30 December 1899)
 // A null value has `null` set; the other members are then meaningless. `d` and `i` share their
 // storage: read the member the field's type writes.
-struct TFieldSlot {
+struct TFieldSlot {  // NOLINT(cppcoreguidelines-pro-type-member-init): `i` initializes the union
   QString s;
   union {
     double d;

@@ -1,17 +1,18 @@
 // TSQLConnection: a connection to a Firebird database through Firebird's client library.
 //
-// Every statement executed on the connection runs in a transaction of its own that is committed when
-// the statement succeeds (automatic commit). Datasets read in read-only, read-committed transactions
-// that end when they close.
+// Every statement executed on the connection is committed by the server as soon as it succeeds
+// (automatic commit); a statement that fails leaves nothing behind. Datasets read in read-only,
+// read-committed transactions that end when they close.
 #pragma once
 
+#include <QMetaProperty>
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <vector>
 
 #include "db/db_errors.h"
 #include "rtl/classes.h"
+#include "rtl/strings.h"
 
 namespace fbclient {
 class Attachment;
@@ -27,7 +28,7 @@ class TSQLConnection : public TComponent {
   Q_PROPERTY(QString ConnectionName READ ConnectionName WRITE SetConnectionName)
   Q_PROPERTY(QString DriverName READ DriverName WRITE SetDriverName)
   Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
-  Q_PROPERTY(QStringList Params READ Params WRITE SetParams)
+  Q_PROPERTY(TStrings* Params READ Params WRITE SetParams)
   Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
 
  public:
@@ -53,12 +54,11 @@ class TSQLConnection : public TComponent {
   //   Compressed  "True" asks for wire compression
   //   Encrypted   "True" requires wire encryption
   //   BlobSize, ErrorResourceFile, LocaleCode  kept, with no effect on a Firebird connection
-  QStringList Params() const { return params_; }
-  void SetParams(const QStringList& params) { params_ = params; }
-  // The value of one parameter, by name without regard to case; empty when absent.
-  QString ParamValue(const QString& name) const;
-  // Sets one parameter, adding it at the end when absent.
-  void SetParamValue(const QString& name, const QString& value);
+  // Read by name through Params()->Values("Database"); set with Params()->SetValues(...). A stored
+  // form description of the connection never holds a Password value.
+  TStrings* Params() const { return params_.get(); }
+  // Copies the lines of `params`.
+  void SetParams(TStrings* params) { params_->Assign(params); }
 
   bool Connected() const { return attachment_ != nullptr; }
   // Connects (true) or closes (false); see Open and Close.
@@ -71,7 +71,7 @@ class TSQLConnection : public TComponent {
   void Close();
 
   // Executes one statement directly, connecting first when closed, and commits it. Returns the rows
-  // the statement changed. Raises EDatabaseError with Firebird's text when it fails (rolled back).
+  // the statement changed. Raises EDatabaseError with Firebird's text when it fails (nothing of it stays).
   int ExecuteDirect(const QString& sql);
 
   // For the datasets of this connection: the attachment, connecting first when closed.
@@ -81,12 +81,14 @@ class TSQLConnection : public TComponent {
 
  protected:
   void Loaded() override;
+  // Connected is stored only when true.
+  bool IsStoredProperty(const QMetaProperty& property) const override;
 
  private:
   QString connection_name_;
   QString driver_name_;
   bool login_prompt_ = true;
-  QStringList params_;
+  std::unique_ptr<TStrings> params_;
   bool streamed_connected_ = false;
   std::unique_ptr<fbclient::Attachment> attachment_;
   std::vector<TCustomSQLDataSet*> datasets_;

@@ -13,12 +13,12 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 #include "db/dataset.h"
 #include "db/db_errors.h"
 #include "dbexpress/sqlconnection.h"
+#include "rtl/strings.h"
 
 class TCustomSQLDataSet : public TDataSet {
   Q_OBJECT
@@ -93,17 +93,16 @@ class TSQLDataSet : public TCustomSQLDataSet {
 
 class TSQLQuery : public TCustomSQLDataSet {
   Q_OBJECT
-  Q_PROPERTY(QStringList SQL READ SQL WRITE SetSQL)
+  Q_PROPERTY(TStrings* SQL READ SQL WRITE SetSQL)
 
  public:
   explicit TSQLQuery(TComponent* owner = nullptr);
 
-  // The statement's lines; the statement is the lines joined by line breaks. Setting it closes the query.
-  QStringList SQL() const { return sql_; }
-  void SetSQL(const QStringList& lines);
-  // The statement as one text.
-  QString Text() const { return sql_.join(QLatin1Char('\n')); }
-  void SetText(const QString& text);
+  // The statement's lines; the statement is the lines joined by line breaks (SQL()->Text()).
+  // Changing them closes the query.
+  TStrings* SQL() const { return sql_.get(); }
+  // Copies the lines of `lines`.
+  void SetSQL(TStrings* lines) { sql_->Assign(lines); }
 
   // Executes the statement directly (no parameters, nothing kept prepared), connecting first when the
   // connection is closed, and commits it. Returns the rows it changed. Raises EDatabaseError when no
@@ -112,8 +111,8 @@ class TSQLQuery : public TCustomSQLDataSet {
   int ExecSQL(bool exec_direct = false);
 
  protected:
-  QString CommandSql() const override { return Text(); }
+  QString CommandSql() const override { return sql_->Text(); }
 
  private:
-  QStringList sql_;
+  std::unique_ptr<TStringList> sql_;
 };

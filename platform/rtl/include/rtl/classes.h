@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <vector>
 
@@ -54,6 +55,12 @@ class TComponent : public TPersistent {
   // True while the destructor runs.
   bool Destroying() const { return destroying_; }
 
+  // Where a component without a position of its own (not a control) sits on its form in the
+  // designer, stored as `Left = 24` and `Top = 8`; nothing uses it at run time.
+  QPoint DesignInfo() const { return design_info_; }
+  void SetDesignInfo(QPoint p) { design_info_ = p; }
+  void DefineProperties(TFiler* filer) override;
+
  protected:
   // Called once the reader has set every stored property and resolved every reference.
   virtual void Loaded() {}
@@ -70,9 +77,10 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> components_;
   bool loading_ = false;
   bool destroying_ = false;
+  QPoint design_info_;
 };
 
-// Returns `value` when it is `component` (for Notification overrides that drop references).
+// Clears `value` when it points to `component` (for Notification overrides that drop references).
 template <class T>
 inline void DropReference(T*& value, TComponent* component) {
   if (value && static_cast<QObject*>(value) == static_cast<QObject*>(component)) value = nullptr;

@@ -125,9 +125,9 @@ const TEventTypeInfo* FindEventType(QMetaType type);
 
 template <typename E>
 void RegisterEventType() {
-  RegisterEventTypeInfo(TEventTypeInfo{
-      QMetaType::fromType<E>(), [](const QMetaMethod& m) { return E::Accepts(m); },
-      [](QObject* t, int i) { return QVariant::fromValue(E::BindMethod(t, i)); },
-      [](const QVariant& v) { return v.value<E>().Target(); },
-      [](const QVariant& v) { return v.value<E>().MethodName(); }});
+  RegisterEventTypeInfo(
+      TEventTypeInfo{QMetaType::fromType<E>(), [](const QMetaMethod& m) { return E::Accepts(m); },
+                     [](QObject* t, int i) { return QVariant::fromValue(E::BindMethod(t, i)); },
+                     [](const QVariant& v) { return v.value<E>().Target(); },
+                     [](const QVariant& v) { return v.value<E>().MethodName(); }});
 }

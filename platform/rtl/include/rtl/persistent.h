@@ -24,6 +24,6 @@ class TPersistent : public QObject {
   virtual bool IsStoredProperty(const QMetaProperty& property) const { return property.isStored(); }
 
   // Properties that are not Q_PROPERTYs (a list's lines, a bitmap's image), declared to the reader
-  // and the writer through TFiler::DefineProperty.
+  // and the writer through TFiler::DefineProperty. An override calls its base class first.
   virtual void DefineProperties(TFiler* filer) { (void)filer; }
 };

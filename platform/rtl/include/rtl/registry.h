@@ -16,8 +16,8 @@
 class TComponent;
 
 struct TComponentClass {
-  QString name;                                        // the meta-object's class name, "TButton"
-  const QMetaObject* meta = nullptr;                   // its meta-object
+  QString name;                                          // the meta-object's class name, "TButton"
+  const QMetaObject* meta = nullptr;                     // its meta-object
   std::function<TComponent*(TComponent* owner)> create;  // a new instance owned by `owner`
 };
 

@@ -37,11 +37,11 @@ struct TStoredValue {
   Kind kind = Kind::Integer;
   qint64 integer = 0;
   double real = 0;
-  QString text;                     // String, Ident
-  QStringList set;                  // Set
-  std::vector<TStoredValue> list;   // List
-  QByteArray binary;                // Binary
-  std::vector<TStoredItem> items;   // Collection
+  QString text;                    // String, Ident
+  QStringList set;                 // Set
+  std::vector<TStoredValue> list;  // List
+  QByteArray binary;               // Binary
+  std::vector<TStoredItem> items;  // Collection
   int line = 0;
 
   static TStoredValue Integer(qint64 v);
@@ -64,7 +64,7 @@ struct TStoredItem {
 };
 
 struct TStoredObject {
-  QString name;        // may be empty
+  QString name;  // may be empty
   QString class_name;
   bool inherited = false;
   std::vector<TStoredProperty> properties;
@@ -84,7 +84,9 @@ QString FormatStoredObject(const TStoredObject& object);
 // are bound to the component of the same name; references to other components are resolved once the
 // whole description is read; then every component read gets Loaded(), root first.
 // Any unknown class, property, value, handler or component raises EReadError
-// "<source>, line <n>: <what> '<name>'" and leaves what was created to root's ownership.
+// "<source>, line <n>: <what> '<name>'" and leaves what was created to root's ownership. An error
+// that a property's setter raises keeps its class and gets "<source>, line <n>: " before its
+// message; errors of constructors and of Loaded pass unchanged.
 void ReadComponent(TComponent* root, const TStoredObject& description, const QString& source);
 // Reads the Qt resource (or file) at `path`; an `inherited` root first reads the description of the
 // nearest ancestor class registered with RegisterClassDescription. EReadError when `path` is missing.

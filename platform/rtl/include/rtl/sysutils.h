@@ -25,11 +25,11 @@ class Exception : public std::exception {
 };
 
 // Declares an exception class `Name` derived from `Base`, reporting "Name" as its class name.
-#define RTL_DECLARE_EXCEPTION(Name, Base)                                    \
-  class Name : public Base {                                                 \
-   public:                                                                   \
-    using Base::Base;                                                        \
-    QString ClassName() const override { return QStringLiteral(#Name); }     \
+#define RTL_DECLARE_EXCEPTION(Name, Base)                                \
+  class Name : public Base {                                             \
+   public:                                                               \
+    using Base::Base;                                                    \
+    QString ClassName() const override { return QStringLiteral(#Name); } \
   }
 
 RTL_DECLARE_EXCEPTION(EConvertError, Exception);

@@ -1,0 +1,10 @@
+// GoogleTest under a Qt application (QT_QPA_PLATFORM=offscreen in ctest).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
