@@ -185,16 +185,14 @@ const Utf8Table* Utf8Table::Get(const std::string& codepage) {
   std::lock_guard<std::mutex> lock(TablesMutex());
   auto it = tables->find(key);
   if (it != tables->end()) return it->second.get();
-  auto codec = TextCodec::Open(key);
-  if (!codec.ok()) {
+  const bool utf8 = key == "UTF-8" || key == "UTF8";
+  iconv_t cd = utf8 ? nullptr : iconv_open("UTF-8", key.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
     (*tables)[key] = nullptr;
     return nullptr;
   }
   std::unique_ptr<Utf8Table> t(new Utf8Table);
   t->codepage_ = key;
-  const bool utf8 = key == "UTF-8" || key == "UTF8";
-  iconv_t cd = utf8 ? nullptr : iconv_open("UTF-8", key.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = nullptr;
   for (int c = 0; c < 256; ++c) {
     Utf8& u = t->bytes_[c];
     if (c < 0x80 || cd == nullptr) {  // ASCII, and a UTF-8 table passes its bytes through
