@@ -25,10 +25,11 @@ class DbfFile final : public TableSource {
     }
     for (size_t i = 0; i < schema.size(); ++i) {
       const dbf::Field& df = schema.field(i);
-      if (df.type == dbf::FieldType::kNullFlags) continue;
+      if (df.system) continue;  // _NullFlags and other hidden fields
       FieldDesc f;
       f.name = df.name;
-      f.type = static_cast<char>(df.type);
+      // Every kind of memo (M, G, P, a dBase B) reads through the memo file; only text memos give a value.
+      f.type = df.memo ? 'M' : static_cast<char>(df.type);
       f.offset = static_cast<int>(df.offset);
       f.length = static_cast<int>(df.width);
       f.decimals = static_cast<int>(df.decimals);

@@ -54,24 +54,6 @@ ExprPtr MakeCast(ExprPtr x, SqlType t) {
   return e;
 }
 
-ExprPtr CloneExpr(const Expr& e) {
-  auto c = std::make_unique<Expr>();
-  c->op = e.op;
-  c->type = e.type;
-  c->index = e.index;
-  c->depth = e.depth;
-  c->constant = e.constant;
-  c->cmp = e.cmp;
-  c->arith = e.arith;
-  c->fn = e.fn;
-  c->negated = e.negated;
-  c->has_operand = e.has_operand;
-  c->has_else = e.has_else;
-  c->sub = e.sub;
-  for (auto& a : e.args) c->args.push_back(CloneExpr(*a));
-  return c;
-}
-
 bool ExprEquals(const Expr& a, const Expr& b) {
   if (a.op != b.op || a.args.size() != b.args.size()) return false;
   switch (a.op) {

@@ -143,12 +143,16 @@ class HashAggregateOp final : public Operator {
  private:
   bool passthrough_ = false;  // no aggregates and the input already unique on the keys: no table
   Row in_;
+  // Zero bytes are the initial state. One member of the union is used, by the aggregate's kind:
+  // sum for exact SUM/AVG, dsum for double SUM/AVG, best for MIN/MAX.
   struct State {
-    __int128 sum = 0;
-    double dsum = 0;
-    int64_t count = 0;
-    Value best;
-    uint32_t seen = 0;  // DISTINCT aggregates: 1 + index into seen_
+    union {
+      __int128 sum;
+      double dsum;
+      Value best;
+    };
+    int64_t count;
+    uint32_t seen;  // DISTINCT aggregates: 1 + index into seen_
   };
   std::vector<std::unique_ptr<KeyTable>> seen_;
   OperatorPtr child_;

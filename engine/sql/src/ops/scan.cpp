@@ -103,6 +103,11 @@ void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, Exe
 }
 
 void ScanOp::DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const {
+  const dbf::Field& df = table_->schema().field(static_cast<size_t>(f.index));
+  if (df.type != dbf::FieldType::kMemo || df.binary) {
+    v.SetNull();  // pictures, OLE objects and binary memos are no text
+    return;
+  }
   Status st = table_->ReadMemo(rec, f, &memo_);
   if (!st.ok()) {
     ctx.Fail(std::move(st));
