@@ -168,6 +168,7 @@ class GroupTable {
   void Clear() {
     slots_.clear();
     hashes_.clear();
+    bloom_.clear();
   }
   size_t size() const { return hashes_.size(); }
 
@@ -177,6 +178,10 @@ class GroupTable {
     if (slots_.empty()) return -1;
     uint64_t h = 0x84222325ULL;
     for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
+    // Most probes of a selective join find nothing: a small bit array answers them without touching
+    // the slots.
+    uint64_t bit = (h >> 40) & bloom_mask_;
+    if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
     size_t mask = slots_.size() - 1;
     for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
       uint32_t s = slots_[i];
@@ -204,6 +209,8 @@ class GroupTable {
         uint32_t idx = static_cast<uint32_t>(hashes_.size());
         slots_[i] = idx + 1;
         hashes_.push_back(h);
+        uint64_t bit = (h >> 40) & bloom_mask_;
+        bloom_[bit >> 6] |= 1ULL << (bit & 63);
         *inserted = true;
         return idx;
       }
@@ -223,15 +230,21 @@ class GroupTable {
   void Rehash(size_t n) {
     slots_.assign(n, 0);
     size_t mask = n - 1;
+    bloom_.assign(n / 16, 0);  // 4 bits per slot, 8 per entry at the fullest
+    bloom_mask_ = n * 4 - 1;
     for (uint32_t idx = 0; idx < hashes_.size(); ++idx) {
       uint64_t h = hashes_[idx];
       size_t i = (h ^ (h >> 32)) & mask;
       while (slots_[i] != 0) i = (i + 1) & mask;
       slots_[i] = idx + 1;
+      uint64_t bit = (h >> 40) & bloom_mask_;
+      bloom_[bit >> 6] |= 1ULL << (bit & 63);
     }
   }
   std::vector<uint32_t> slots_;
   std::vector<uint64_t> hashes_;
+  std::vector<uint64_t> bloom_;
+  uint64_t bloom_mask_ = 0;
 };
 
 // Rows of `stride` values laid out one after another in a vector, indexable like a vector of rows.
