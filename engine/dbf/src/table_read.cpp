@@ -79,19 +79,21 @@ void Table::Text(const uint8_t* rec, int field, std::string* utf8) {
   codec_.ToUtf8(raw, utf8);
 }
 
-Status Table::Memo(const uint8_t* rec, int field, std::string* out) {
+Status Table::MemoBytes(const uint8_t* rec, int field, std::string* out) {
   out->clear();
   const Field& f = schema_.field(static_cast<size_t>(field));
   uint32_t block = 0;
   if (!f.memo || !DecodeMemoBlock(f, rec, &block)) return Status::Ok();
   if (!memo_) return Status::NotFound(Where("no memo file"));
-  Status st = memo_->Read(block, &scratch_);
-  if (!st.ok()) return st;
-  if (f.type == FieldType::kMemo && !f.binary) {
-    codec_.ToUtf8(scratch_, out);
-  } else {
-    out->swap(scratch_);
-  }
+  return memo_->Read(block, out);
+}
+
+Status Table::Memo(const uint8_t* rec, int field, std::string* out) {
+  out->clear();
+  const Field& f = schema_.field(static_cast<size_t>(field));
+  if (f.type != FieldType::kMemo || f.binary) return MemoBytes(rec, field, out);
+  PENDREL_RETURN_IF_ERROR(MemoBytes(rec, field, &scratch_));
+  codec_.ToUtf8(scratch_, out);
   return Status::Ok();
 }
 

@@ -51,8 +51,8 @@ class DbfFile final : public TableSource {
   int null_flags_length() const override { return null_len_; }
   const std::string& code_page() const override { return code_page_; }
   const dbf::Schema& schema() const override { return table_->schema(); }
-  Status ReadMemo(const uint8_t* rec, const FieldDesc& field, std::string* utf8) override {
-    return table_->Memo(rec, field.index, utf8);
+  Status ReadMemo(const uint8_t* rec, const FieldDesc& field, std::string* bytes) override {
+    return table_->MemoBytes(rec, field.index, bytes);
   }
 
  private:

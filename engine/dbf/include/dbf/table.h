@@ -107,6 +107,9 @@ class Table {
   void Text(const uint8_t* rec, int field, std::string* utf8);
   // The memo of M/G/P fields (text memos as UTF-8, others as stored); empty when the field holds none.
   Status Memo(const uint8_t* rec, int field, std::string* out);
+  // The memo of M/G/P fields as stored, without code-page conversion (for readers that convert
+  // text themselves); empty when the field holds none.
+  Status MemoBytes(const uint8_t* rec, int field, std::string* out);
   // Any field as text: C/V/M as above, numbers as stored without blanks, D "YYYYMMDD",
   // T "YYYYMMDDhhmmss", L "T"/"F", I/Y/B in decimal; null and blank values give "".
   Status AsText(const uint8_t* rec, int field, std::string* utf8);

@@ -41,8 +41,9 @@ class TableSource {
   virtual const std::string& code_page() const = 0;
   // The fields as the DBF engine reads them, _NullFlags included (FieldDesc::index points here).
   virtual const dbf::Schema& schema() const = 0;
-  // The text of memo field `field` (a FieldDesc) of record rec as UTF-8; empty when it holds none.
-  virtual Status ReadMemo(const uint8_t* rec, const FieldDesc& field, std::string* utf8) = 0;
+  // The memo of field `field` of record rec as stored in the memo file (code-page bytes, converted
+  // by the reader like the table's other text); empty when it holds none.
+  virtual Status ReadMemo(const uint8_t* rec, const FieldDesc& field, std::string* bytes) = 0;
 };
 
 class Catalog {

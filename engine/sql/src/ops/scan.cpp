@@ -104,8 +104,8 @@ void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, Exe
 
 void ScanOp::DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const {
   const dbf::Field& df = table_->schema().field(static_cast<size_t>(f.index));
-  if (df.type != dbf::FieldType::kMemo || df.binary) {
-    v.SetNull();  // pictures, OLE objects and binary memos are no text
+  if (df.type != dbf::FieldType::kMemo) {
+    v.SetNull();  // pictures, OLE objects and dBase binary memos are no text
     return;
   }
   Status st = table_->ReadMemo(rec, f, &memo_);
@@ -114,7 +114,9 @@ void ScanOp::DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx
     v.SetNull();
     return;
   }
-  v.SetText(ctx.arena->Copy(memo_));
+  const auto* p = reinterpret_cast<const uint8_t*>(memo_.data());
+  char* d = ctx.arena->Reserve(memo_.size() * 4);
+  v.SetText(ctx.arena->Commit(cp_->Decode(p, memo_.size(), d)));
 }
 
 bool ScanOp::Next(ExecContext& ctx, Row& out) {
