@@ -117,6 +117,44 @@ TEST_F(SqlReader, MemoFieldsReadTheirText) {
   }
 }
 
+// A table without a code-page mark: memo text converts by the session's code page, as its C fields do.
+TEST_F(SqlReader, MemoTextConvertsLikeTheTableText) {
+  dbf::CreateOptions co;
+  co.text.ansi_codepage = "CP850";  // stored bytes in CP850; the mark is cleared below
+  std::string path = (dir_ / "m").string();
+  ASSERT_TRUE(dbf::CreateTable(path, {{"NAME", 'C', 8}, {"BODY", 'M'}}, co).ok());
+  {
+    dbf::OpenOptions oo;
+    oo.writable = true;
+    oo.text = co.text;
+    auto t = dbf::Table::Open(path, oo);
+    ASSERT_TRUE(t.ok()) << t.status().ToString();
+    auto rec = (*t)->NewRecord();
+    ASSERT_TRUE((*t)->SetText(rec.data(), 0, "S\xC3\xA3o").ok());
+    ASSERT_TRUE((*t)->SetText(rec.data(), 1, "S\xC3\xA3o").ok());
+    ASSERT_TRUE((*t)->Append(rec.data()).ok());
+  }
+  PatchFile(dir_ / "m.DBF", 29, {0x00});
+  struct Case {
+    bool oem;
+    const char* codepage;
+  } cases[] = {{true, "CP850"}, {false, "CP1252"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codepage);
+    sql::Settings st;
+    st.oem_translate = c.oem;
+    auto conn = sql::Connection::Open(dir_.string(), st);
+    ASSERT_TRUE(conn.ok());
+    auto rs = (*conn)->Execute("select name, body from m");
+    ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+    ASSERT_EQ((*rs)->row_count(), 1);
+    EXPECT_EQ((*rs)->row(0)[1].str(), (*rs)->row(0)[0].str());
+    if (c.oem) {
+      EXPECT_EQ((*rs)->row(0)[1].str(), "S\xC3\xA3o");
+    }
+  }
+}
+
 // A table whose memo file is gone is reported as such, not as a missing table.
 TEST_F(SqlReader, MissingMemoFileIsNoMissingTable) {
   Make("notes", {{"BODY", 'M'}}, 1, [](dbf::Table& t, uint8_t* rec, int) { ASSERT_TRUE(t.SetText(rec, 0, "x").ok()); });
