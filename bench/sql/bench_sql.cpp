@@ -106,7 +106,10 @@ void workload_engine(benchmark::State& state) {
       return;
     }
     rows = (*rs)->row_count();
-    if (rows > 0) benchmark::DoNotOptimize(&(*rs)->row(rows - 1));  // first, then last
+    if (rows > 0) {  // first, then last
+      benchmark::DoNotOptimize((*rs)->row(0).p);
+      benchmark::DoNotOptimize((*rs)->row(rows - 1).p);
+    }
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
@@ -130,7 +133,7 @@ void workload_sqlite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(workload_engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(workload_sqlite)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(workload_engine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(workload_sqlite)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

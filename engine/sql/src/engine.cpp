@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "parser.h"
+#include "ops/ops.h"
 #include "planner.h"
 
 namespace pendrel::sql {
@@ -11,7 +12,10 @@ int64_t ResultSet::Fetch(int64_t first, int64_t n, std::vector<Row>* out) const 
   out->clear();
   if (first < 0 || n <= 0 || first >= row_count()) return 0;
   int64_t end = std::min(row_count(), first + n);
-  for (int64_t i = first; i < end; ++i) out->push_back(rows_[static_cast<size_t>(i)]);
+  for (int64_t i = first; i < end; ++i) {
+    RowView r = row(i);
+    out->emplace_back(r.begin(), r.end());
+  }
   return end - first;
 }
 
@@ -58,12 +62,14 @@ Result<std::unique_ptr<ResultSet>> Connection::Execute(std::string_view sql) {
     c.type = {Kind::kText, 80, 0};
     c.width = 80;
     rs->columns_.push_back(c);
+    rs->width_ = 1;
     std::string tree = ExplainTree(*plan.root);
     size_t b = 0;
     while (b < tree.size()) {
       size_t e = tree.find('\n', b);
       if (e == std::string::npos) e = tree.size();
-      rs->rows_.push_back(Row{Value::Text(res->arena.Copy(std::string_view(tree).substr(b, e - b)))});
+      rs->values_.push_back(Value::Text(res->arena.Copy(std::string_view(tree).substr(b, e - b))));
+      ++rs->rows_;
       b = e + 1;
     }
     return rs;
@@ -74,9 +80,19 @@ Result<std::unique_ptr<ResultSet>> Connection::Execute(std::string_view sql) {
   StampClock(&ctx);
   PENDREL_RETURN_IF_ERROR(plan.root->Open(ctx));
   const size_t w = static_cast<size_t>(plan.root->width);
+  rs->width_ = w;
+  if (auto* sort = dynamic_cast<SortOp*>(plan.root.get())) {
+    // A sorted result is gathered straight from the sort's buffer.
+    sort->TakeSorted(&rs->values_);
+    rs->rows_ = w ? static_cast<int64_t>(rs->values_.size() / w) : static_cast<int64_t>(sort->size());
+    if (!ctx.ok()) return ctx.status;
+    rs->columns_ = std::move(plan.columns);
+    return rs;
+  }
   Row r(w);
   while (plan.root->Next(ctx, r)) {
-    rs->rows_.push_back(std::move(r));
+    rs->values_.insert(rs->values_.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(w));
+    ++rs->rows_;
     r.assign(w, Value());
   }
   if (!ctx.ok()) return ctx.status;

@@ -40,19 +40,31 @@ struct ColumnInfo {
   int decimals = 0;
 };
 
+// The values of one result row, in column order.
+struct RowView {
+  const Value* p;
+  size_t n;
+  size_t size() const { return n; }
+  const Value& operator[](size_t i) const { return p[i]; }
+  const Value* begin() const { return p; }
+  const Value* end() const { return p + n; }
+};
+
 class ResultSet {
  public:
   const std::vector<ColumnInfo>& columns() const { return columns_; }
-  int64_t row_count() const { return static_cast<int64_t>(rows_.size()); }
+  int64_t row_count() const { return rows_; }
   // Row i, 0-based; i must be below row_count(). Text values stay valid while the ResultSet lives.
-  const Row& row(int64_t i) const { return rows_[static_cast<size_t>(i)]; }
+  RowView row(int64_t i) const { return {values_.data() + static_cast<size_t>(i) * width_, width_}; }
   // Copies up to n rows starting at `first` into out; returns how many (0 past the end).
   int64_t Fetch(int64_t first, int64_t n, std::vector<Row>* out) const;
 
  private:
   friend class Connection;
   std::vector<ColumnInfo> columns_;
-  std::vector<Row> rows_;
+  std::vector<Value> values_;  // width_ values per row
+  size_t width_ = 0;
+  int64_t rows_ = 0;
   std::shared_ptr<void> keep_;  // the arena and mapped tables that text values point into
 };
 

@@ -42,22 +42,7 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
     ngroups_ = 1;
     new_group();
   }
-  std::vector<Value> scratch(keys_.size());
-  std::vector<const Value*> kv(keys_.size());
-  while (child_->Next(ctx, in)) {
-    if (ctx.Cancelled()) break;
-    size_t g = 0;
-    if (!keys_.empty()) {
-      for (size_t k = 0; k < keys_.size(); ++k) kv[k] = &Eval(*keys_[k], in, ctx, scratch[k]);
-      bool inserted;
-      g = groups.FindOrInsert(kv.data(), kv.size(), FlatRows{group_keys_.data(), keys_.size()}, &inserted);
-      if (inserted) {
-        for (size_t k = 0; k < keys_.size(); ++k) group_keys_.push_back(*kv[k]);
-        ++ngroups_;
-        new_group();
-      }
-    }
-    State* st = na ? states_.data() + g * na : nullptr;
+  auto update = [&](State* st, const Value* args) {
     for (size_t a = 0; a < na; ++a) {
       const AggSpec& spec = aggs_[a];
       State& s = st[a];
@@ -65,8 +50,7 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
         ++s.count;
         continue;
       }
-      Value t;
-      const Value& v = Eval(*spec.arg, in, ctx, t);
+      const Value& v = args[a];
       if (v.is_null()) continue;
       if (spec.distinct) {
         dkey.clear();
@@ -95,6 +79,57 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
           break;
         default: break;
       }
+    }
+  };
+  // Rows are taken in small batches: keys and arguments are evaluated and hashed for the whole batch
+  // and the table slots fetched ahead, so the cache misses of the lookups overlap.
+  constexpr size_t kBatch = 32;
+  const size_t nk = keys_.size();
+  std::vector<Value> kvals(kBatch * nk), avals(kBatch * na);
+  std::vector<uint64_t> hashes(kBatch);
+  std::vector<const Value*> kv(nk);
+  bool more = true;
+  while (more) {
+    size_t nb = 0;
+    while (nb < kBatch) {
+      if (!child_->Next(ctx, in)) {
+        more = false;
+        break;
+      }
+      if (ctx.Cancelled()) return ctx.status;
+      Value* kb = kvals.data() + nb * nk;
+      for (size_t k = 0; k < nk; ++k) {
+        Value t;
+        kb[k] = Eval(*keys_[k], in, ctx, t);
+        kv[k] = &kb[k];
+      }
+      Value* ab = avals.data() + nb * na;
+      for (size_t a = 0; a < na; ++a) {
+        if (aggs_[a].arg == nullptr) continue;
+        Value t;
+        ab[a] = Eval(*aggs_[a].arg, in, ctx, t);
+      }
+      if (nk) {
+        hashes[nb] = GroupTable::HashOf(kv.data(), nk);
+        groups.Prefetch(hashes[nb]);
+      }
+      ++nb;
+    }
+    if (!ctx.ok()) return ctx.status;
+    for (size_t b = 0; b < nb; ++b) {
+      size_t g = 0;
+      if (nk) {
+        const Value* kb = kvals.data() + b * nk;
+        for (size_t k = 0; k < nk; ++k) kv[k] = &kb[k];
+        bool inserted;
+        g = groups.FindOrInsertHashed(hashes[b], kv.data(), nk, FlatRows{group_keys_.data(), nk}, &inserted);
+        if (inserted) {
+          group_keys_.append(kb, nk);
+          ++ngroups_;
+          new_group();
+        }
+      }
+      update(na ? states_.data() + g * na : nullptr, avals.data() + b * na);
     }
   }
   return ctx.status;

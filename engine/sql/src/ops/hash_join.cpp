@@ -41,16 +41,25 @@ Status HashJoinOp::Open(ExecContext& ctx) {
   kv_.assign(lkeys_.size(), nullptr);
   key_scratch_.assign(lkeys_.size(), Value());
 
-  // Read the left input first; hash it instead of the right when it is the smaller side.
+  // Read the left input while it may still turn out the smaller side (below half of what the right
+  // side can give); if it ends there, hash it instead of the right. Otherwise the rows read so far are
+  // probed first and the rest stream.
   PENDREL_RETURN_IF_ERROR(left_->Open(ctx));
-  Row r(lw_);
-  while (left_->Next(ctx, r)) {
-    held_.append(r.data(), lw_);
-    ++nleft_;
+  int64_t right_max = kind_ == JoinKind::kRight ? -1 : right_->MaxRows();
+  left_streaming_ = true;
+  if (right_max >= 0) {
+    Row r(lw_);
+    while (static_cast<int64_t>(nleft_) * 2 < right_max) {
+      if (!left_->Next(ctx, r)) {
+        left_streaming_ = false;
+        break;
+      }
+      held_.append(r.data(), lw_);
+      ++nleft_;
+    }
   }
   if (!ctx.ok()) return ctx.status;
-  int64_t right_max = right_->MaxRows();
-  build_left_ = kind_ != JoinKind::kRight && right_max >= 0 && static_cast<int64_t>(nleft_) * 2 < right_max;
+  build_left_ = !left_streaming_;
   keep_probe_ = build_left_ ? kind_ == JoinKind::kRight : kind_ == JoinKind::kLeft;
   keep_build_ = build_left_ ? kind_ == JoinKind::kLeft : kind_ == JoinKind::kRight;
   bw_ = build_left_ ? lw_ : rw_;
@@ -154,9 +163,13 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
     probe_.resize(rw_);
     if (!right_->Next(ctx, probe_)) return false;
     probe_ptr_ = probe_.data();
-  } else {
-    if (left_pos_ >= nleft_) return false;
+  } else if (left_pos_ < nleft_) {
     probe_ptr_ = held_.data() + left_pos_++ * lw_;
+  } else {
+    if (!left_streaming_) return false;
+    probe_.resize(lw_);
+    if (!left_->Next(ctx, probe_)) return false;
+    probe_ptr_ = probe_.data();
   }
   find_chain();
   return true;

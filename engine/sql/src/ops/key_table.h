@@ -199,9 +199,22 @@ class GroupTable {
   // caller must append the key row to `rows` before the next call.
   template <typename Rows>
   uint32_t FindOrInsert(const Value* const* kv, size_t n, const Rows& rows, bool* inserted) {
-    if ((hashes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+    return FindOrInsertHashed(HashOf(kv, n), kv, n, rows, inserted);
+  }
+
+  static uint64_t HashOf(const Value* const* kv, size_t n) {
     uint64_t h = 0x84222325ULL;
     for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
+    return h;
+  }
+  // Asks the cache for the slot a hash starts at (a hint; nothing changes).
+  void Prefetch(uint64_t h) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[(h ^ (h >> 32)) & (slots_.size() - 1)]);
+  }
+
+  template <typename Rows>
+  uint32_t FindOrInsertHashed(uint64_t h, const Value* const* kv, size_t n, const Rows& rows, bool* inserted) {
+    if ((hashes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
     size_t mask = slots_.size() - 1;
     for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
       uint32_t s = slots_[i];

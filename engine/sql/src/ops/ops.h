@@ -80,6 +80,7 @@ class HashJoinOp final : public Operator {
   std::vector<ExprPtr> lkeys_, rkeys_;
   ExprPtr residual_;
   bool build_left_ = false;      // which side is hashed this run
+  bool left_streaming_ = false;  // left rows beyond the held ones come from the left input
   bool keep_probe_ = false;      // emit unmatched probe rows padded with NULLs
   bool keep_build_ = false;      // emit unmatched build rows at the end
   size_t lw_ = 0, rw_ = 0, bw_ = 0;
@@ -180,6 +181,9 @@ class SortOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
+  // After Open: appends every row not yet read, in order, to out (instead of Next() row by row).
+  void TakeSorted(std::vector<Value>* out);
+  size_t size() const { return order_.size(); }
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;

@@ -73,6 +73,8 @@ Status SortOp::Open(ExecContext& ctx) {
       if (k.desc)
         for (size_t b = start; b < buf.size(); ++b) buf[b] = static_cast<char>(~static_cast<unsigned char>(buf[b]));
     }
+    // Zero padding to whole words: the keys are prefix-free, so padded keys compare as the keys do.
+    buf.append((8 - buf.size() % 8) % 8, '\0');
     off[r + 1] = static_cast<uint32_t>(buf.size());
   }
   struct Item {
@@ -87,14 +89,20 @@ Status SortOp::Open(ExecContext& ctx) {
     items[r] = {p, static_cast<uint32_t>(r)};
   }
   const char* base = buf.data();
+  auto word = [base](uint32_t at) {
+    uint64_t w;
+    std::memcpy(&w, base + at, 8);
+    return __builtin_bswap64(w);
+  };
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    size_t la = off[a.idx + 1] - off[a.idx], lb = off[b.idx + 1] - off[b.idx];
-    if (la > 8 || lb > 8) {
-      int c = std::memcmp(base + off[a.idx], base + off[b.idx], std::min(la, lb));
-      if (c != 0) return c < 0;
-      if (la != lb) return la < lb;
+    uint32_t pa = off[a.idx] + 8, pb = off[b.idx] + 8;
+    const uint32_t ea = off[a.idx + 1], eb = off[b.idx + 1];
+    for (; pa < ea && pb < eb; pa += 8, pb += 8) {
+      uint64_t x = word(pa), y = word(pb);
+      if (x != y) return x < y;
     }
+    if ((ea - pa) != (eb - pb)) return (ea - pa) < (eb - pb);
     return a.idx < b.idx;
   });
   order_.reserve(n);
@@ -108,6 +116,15 @@ bool SortOp::Next(ExecContext&, Row& out) {
   const Value* src = rows_.data() + static_cast<size_t>(order_[pos_++]) * w;
   out.assign(src, src + w);
   return true;
+}
+
+void SortOp::TakeSorted(std::vector<Value>* out) {
+  const size_t w = static_cast<size_t>(width);
+  out->reserve(out->size() + (order_.size() - pos_) * w);
+  for (; pos_ < order_.size(); ++pos_) {
+    const Value* src = rows_.data() + static_cast<size_t>(order_[pos_]) * w;
+    out->insert(out->end(), src, src + w);
+  }
 }
 
 std::string SortOp::Describe() const {
