@@ -1,5 +1,7 @@
 #include "sql/value.h"
 
+#include "sql/block_cache.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,10 +27,16 @@ std::string_view KindName(Kind k) {
 void Arena::Grow(size_t n) {
   size_t size = n > (64u << 10) ? n : (64u << 10);
   if (total_ > (1u << 20) && size < (1u << 20)) size = 1u << 20;
-  blocks_.push_back(std::make_unique<char[]>(size));
-  cur_ = blocks_.back().get();
-  left_ = size;
-  total_ += size;
+  size_t got = 0;
+  char* p = static_cast<char*>(CacheAlloc(size, &got));
+  blocks_.push_back({p, got});
+  cur_ = p;
+  left_ = got;
+  total_ += got;
+}
+
+Arena::~Arena() {
+  for (const Block& b : blocks_) CacheFree(b.p, b.size);
 }
 
 int64_t Pow10(int n) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "sql/block_cache.h"
 #include "sql/table_source.h"
 #include "sql/value.h"
 
@@ -62,7 +63,7 @@ class ResultSet {
  private:
   friend class Connection;
   std::vector<ColumnInfo> columns_;
-  std::vector<Value> values_;  // width_ values per row
+  std::vector<Value, CachedAllocator<Value>> values_;  // width_ values per row
   size_t width_ = 0;
   int64_t rows_ = 0;
   std::shared_ptr<void> keep_;  // the arena and mapped tables that text values point into

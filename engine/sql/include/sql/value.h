@@ -62,6 +62,7 @@ struct Value {
 class Arena {
  public:
   Arena() = default;
+  ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   // Room for n bytes; call Commit with the bytes used before the next Reserve.
@@ -84,7 +85,11 @@ class Arena {
 
  private:
   void Grow(size_t n);
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct Block {
+    char* p;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   char* cur_ = nullptr;
   size_t left_ = 0, total_ = 0;
 };

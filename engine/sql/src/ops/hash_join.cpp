@@ -128,8 +128,8 @@ Status HashJoinOp::Open(ExecContext& ctx) {
 
 bool HashJoinOp::Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out) {
   out.resize(static_cast<size_t>(width));
-  std::copy(l, l + lw_, out.begin());
-  std::copy(r, r + rw_, out.begin() + static_cast<std::ptrdiff_t>(lw_));
+  CopyValues(out.data(), l, lw_);
+  CopyValues(out.data() + lw_, r, rw_);
   if (residual_) {
     Value t;
     if (!IsTrue(Eval(*residual_, out, ctx, t))) return false;

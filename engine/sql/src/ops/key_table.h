@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sql/block_cache.h"
 #include "sql/value.h"
 
 namespace pendrel::sql {
@@ -101,9 +102,9 @@ class KeyTable {
     }
   }
 
-  std::vector<uint32_t> slots_;
-  std::vector<uint64_t> hashes_;
-  std::vector<uint32_t> offs_{0};
+  std::vector<uint32_t, CachedAllocator<uint32_t>> slots_;
+  std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
+  std::vector<uint32_t, CachedAllocator<uint32_t>> offs_{0};
   std::string arena_;
 };
 
@@ -254,9 +255,9 @@ class GroupTable {
       bloom_[bit >> 6] |= 1ULL << (bit & 63);
     }
   }
-  std::vector<uint32_t> slots_;
-  std::vector<uint64_t> hashes_;
-  std::vector<uint64_t> bloom_;
+  std::vector<uint32_t, CachedAllocator<uint32_t>> slots_;
+  std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
+  std::vector<uint64_t, CachedAllocator<uint64_t>> bloom_;
   uint64_t bloom_mask_ = 0;
 };
 

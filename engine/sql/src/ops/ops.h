@@ -89,8 +89,8 @@ class HashJoinOp final : public Operator {
   PodBuffer<Value> held_;        // left rows held while the right side is hashed, lw_ values each
   size_t nleft_ = 0, left_pos_ = 0;
   PodBuffer<Value> key_rows_;    // distinct keys, one row of key values each
-  std::vector<uint32_t> heads_;  // per distinct key: last build row with it
-  std::vector<uint32_t> next_;
+  std::vector<uint32_t, CachedAllocator<uint32_t>> heads_;  // per distinct key: last build row with it
+  std::vector<uint32_t, CachedAllocator<uint32_t>> next_;
   std::vector<bool> matched_;
   GroupTable keys_;
   std::vector<Value> key_scratch_;
@@ -182,13 +182,13 @@ class SortOp final : public Operator {
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
   // After Open: appends every row not yet read, in order, to out (instead of Next() row by row).
-  void TakeSorted(std::vector<Value>* out);
+  void TakeSorted(std::vector<Value, CachedAllocator<Value>>* out);
   size_t size() const { return order_.size(); }
  private:
   OperatorPtr child_;
   std::vector<SortKey> keys_;
   PodBuffer<Value> rows_;        // width values per row, in input order
-  std::vector<uint32_t> order_;  // row numbers in sorted order
+  std::vector<uint32_t, CachedAllocator<uint32_t>> order_;  // row numbers in sorted order
   size_t pos_ = 0;
 };
 

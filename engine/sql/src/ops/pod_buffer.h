@@ -8,7 +8,18 @@
 #include <new>
 #include <type_traits>
 
+#include "sql/block_cache.h"
+#include "sql/value.h"
+
 namespace pendrel::sql {
+
+// Copies a few values without a library call (rows are short; the call costs more than the copy).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+inline void CopyValues(Value* dst, const Value* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
 
 template <typename T>
 class PodBuffer {
@@ -21,13 +32,13 @@ class PodBuffer {
   PodBuffer(PodBuffer&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr, o.n_ = o.cap_ = 0; }
   PodBuffer& operator=(PodBuffer&& o) noexcept {
     if (this != &o) {
-      std::free(p_);
+      CacheFree(p_, cap_ * sizeof(T));
       p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
       o.p_ = nullptr, o.n_ = o.cap_ = 0;
     }
     return *this;
   }
-  ~PodBuffer() { std::free(p_); }
+  ~PodBuffer() { CacheFree(p_, cap_ * sizeof(T)); }
 
   size_t size() const { return n_; }
   T* data() { return p_; }
@@ -53,10 +64,12 @@ class PodBuffer {
     if (want <= cap_ || want == 0) return;
     size_t cap = cap_ ? cap_ * 2 : 256;
     while (cap < want) cap *= 2;
-    void* q = std::realloc(static_cast<void*>(p_), cap * sizeof(T));
-    if (q == nullptr) throw std::bad_alloc();
+    size_t got = 0;
+    void* q = CacheAlloc(cap * sizeof(T), &got);
+    if (n_) std::memcpy(q, static_cast<const void*>(p_), n_ * sizeof(T));
+    CacheFree(p_, cap_ * sizeof(T));
     p_ = static_cast<T*>(q);
-    cap_ = cap;
+    cap_ = got / sizeof(T);
   }
 
  private:

@@ -65,7 +65,7 @@ Status SortOp::Open(ExecContext& ctx) {
   // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
   // ordered by (key, input position), which keeps the sort stable.
   std::string buf;
-  std::vector<uint32_t> off(n + 1, 0);
+  std::vector<uint32_t, CachedAllocator<uint32_t>> off(n + 1, 0);
   for (size_t r = 0; r < n; ++r) {
     for (const SortKey& k : keys_) {
       size_t start = buf.size();
@@ -81,7 +81,7 @@ Status SortOp::Open(ExecContext& ctx) {
     uint64_t prefix;
     uint32_t idx;
   };
-  std::vector<Item> items(n);
+  std::vector<Item, CachedAllocator<Item>> items(n);
   for (size_t r = 0; r < n; ++r) {
     uint64_t p = 0;
     size_t len = off[r + 1] - off[r];
@@ -113,18 +113,17 @@ Status SortOp::Open(ExecContext& ctx) {
 bool SortOp::Next(ExecContext&, Row& out) {
   if (pos_ >= order_.size()) return false;
   const size_t w = static_cast<size_t>(width);
-  const Value* src = rows_.data() + static_cast<size_t>(order_[pos_++]) * w;
-  out.assign(src, src + w);
+  out.resize(w);
+  CopyValues(out.data(), rows_.data() + static_cast<size_t>(order_[pos_++]) * w, w);
   return true;
 }
 
-void SortOp::TakeSorted(std::vector<Value>* out) {
+void SortOp::TakeSorted(std::vector<Value, CachedAllocator<Value>>* out) {
   const size_t w = static_cast<size_t>(width);
-  out->reserve(out->size() + (order_.size() - pos_) * w);
-  for (; pos_ < order_.size(); ++pos_) {
-    const Value* src = rows_.data() + static_cast<size_t>(order_[pos_]) * w;
-    out->insert(out->end(), src, src + w);
-  }
+  size_t at = out->size();
+  out->resize(at + (order_.size() - pos_) * w);
+  for (; pos_ < order_.size(); ++pos_, at += w)
+    CopyValues(out->data() + at, rows_.data() + static_cast<size_t>(order_[pos_]) * w, w);
 }
 
 std::string SortOp::Describe() const {
