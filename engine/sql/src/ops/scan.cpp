@@ -53,7 +53,8 @@ ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vecto
       slot_fields_(std::move(slot_fields)),
       decode_(std::move(decode)),
       show_deleted_(show_deleted),
-      cp_(cp) {
+      cp_(cp),
+      schema_(&table_->schema()) {
   width = static_cast<int>(slot_fields_.size());
 }
 
@@ -82,7 +83,6 @@ const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
 
 void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, ExecContext& ctx, Row& out) const {
   const auto& fields = table_->fields();
-  const dbf::Schema& schema = table_->schema();
   const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
   for (int slot : which) {
     const FieldDesc& f = fields[static_cast<size_t>(slot_fields_[static_cast<size_t>(slot)])];
@@ -98,12 +98,12 @@ void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, Exe
       DecodeMemo(rec, f, ctx, v);
       continue;
     }
-    DecodeField(schema, f, rec, *cp_, ctx.arena, &v);
+    DecodeField(*schema_, f, rec, *cp_, ctx.arena, &v);
   }
 }
 
 void ScanOp::DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const {
-  const dbf::Field& df = table_->schema().field(static_cast<size_t>(f.index));
+  const dbf::Field& df = schema_->field(static_cast<size_t>(f.index));
   if (df.type != dbf::FieldType::kMemo) {
     v.SetNull();  // pictures, OLE objects and dBase binary memos are no text
     return;

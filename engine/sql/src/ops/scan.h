@@ -53,6 +53,7 @@ class ScanOp final : public Operator {
   std::vector<int> decode_;  // slots to decode
   bool show_deleted_;
   const dbf::Utf8Table* cp_;
+  const dbf::Schema* schema_;  // the table's, for the decoders
   int64_t pos_ = 0;
   mutable std::string memo_;  // the memo being decoded
 };
