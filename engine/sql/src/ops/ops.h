@@ -170,7 +170,8 @@ struct SortKey {
   bool desc;
 };
 
-void AppendSortKey(const Value& v, std::string* out);
+// decimal_scale >= 0: every decimal of the column is written as 8 bytes at that scale.
+void AppendSortKey(const Value& v, std::string* out, int decimal_scale = -1);
 
 // In-memory sort of the whole input (stable); NULLs and the empty date sort first.
 class SortOp final : public Operator {

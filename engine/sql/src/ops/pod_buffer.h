@@ -15,7 +15,7 @@ namespace pendrel::sql {
 
 // Copies a few values without a library call (rows are short; the call costs more than the copy).
 #if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-loop-distribute-patterns")))
+__attribute__((optimize("no-tree-loop-distribute-patterns"), always_inline))
 #endif
 inline void CopyValues(Value* dst, const Value* src, size_t n) {
   for (size_t i = 0; i < n; ++i) dst[i] = src[i];
@@ -49,7 +49,11 @@ class PodBuffer {
 
   void append(const T* src, size_t k) {
     reserve(n_ + k);
-    if (k) std::memcpy(static_cast<void*>(p_ + n_), src, k * sizeof(T));
+    if (k <= 32) {
+      for (size_t i = 0; i < k; ++i) p_[n_ + i] = src[i];  // a row's worth: no library call
+    } else {
+      std::memcpy(static_cast<void*>(p_ + n_), src, k * sizeof(T));
+    }
     n_ += k;
   }
   void push_back(const T& v) { append(&v, 1); }

@@ -15,7 +15,7 @@ void PutBigEndian(uint64_t v, int bytes, std::string* out) {
 
 // Order-preserving bytes of a value: NULL first, then the value. Text ends with a NUL byte, which no
 // text holds, so a shorter prefix sorts first.
-void AppendSortKey(const Value& v, std::string* out) {
+void AppendSortKey(const Value& v, std::string* out, int decimal_scale) {
   if (v.is_null()) {
     out->push_back('\0');
     return;
@@ -27,6 +27,11 @@ void AppendSortKey(const Value& v, std::string* out) {
       out->push_back('\0');
       return;
     case Kind::kDecimal: {
+      int64_t at;
+      if (decimal_scale >= 0 && Rescale(v.i, v.scale, decimal_scale, &at)) {  // 8 bytes at the column's scale
+        PutBigEndian(static_cast<uint64_t>(at) ^ (1ULL << 63), 8, out);
+        return;
+      }
       __int128 x = static_cast<__int128>(v.i) * Pow10(18 - v.scale);
       unsigned __int128 u = static_cast<unsigned __int128>(x) ^ (static_cast<unsigned __int128>(1) << 127);
       PutBigEndian(static_cast<uint64_t>(u >> 64), 8, out);
@@ -64,12 +69,31 @@ Status SortOp::Open(ExecContext& ctx) {
   if (!ctx.ok()) return ctx.status;
   // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
   // ordered by (key, input position), which keeps the sort stable.
+  // A decimal column whose values all fit 64 bits at their largest scale takes 8 bytes a value (and
+  // the same scale in every row, so the bytes compare as the numbers), else 16.
+  std::vector<int> dec_scale(keys_.size(), -1);
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    int sc = 0;
+    bool any = false;
+    for (size_t r = 0; r < n; ++r) {
+      const Value& v = rows_[r * w + static_cast<size_t>(keys_[k].index)];
+      if (v.kind == Kind::kDecimal) sc = std::max(sc, static_cast<int>(v.scale)), any = true;
+    }
+    bool fits = any;
+    for (size_t r = 0; r < n && fits; ++r) {
+      const Value& v = rows_[r * w + static_cast<size_t>(keys_[k].index)];
+      int64_t x;
+      if (v.kind == Kind::kDecimal && !Rescale(v.i, v.scale, sc, &x)) fits = false;
+    }
+    if (fits) dec_scale[k] = sc;
+  }
   std::string buf;
   std::vector<uint32_t, CachedAllocator<uint32_t>> off(n + 1, 0);
   for (size_t r = 0; r < n; ++r) {
-    for (const SortKey& k : keys_) {
+    for (size_t ki = 0; ki < keys_.size(); ++ki) {
+      const SortKey& k = keys_[ki];
       size_t start = buf.size();
-      AppendSortKey(rows_[r * w + static_cast<size_t>(k.index)], &buf);
+      AppendSortKey(rows_[r * w + static_cast<size_t>(k.index)], &buf, dec_scale[ki]);
       if (k.desc)
         for (size_t b = start; b < buf.size(); ++b) buf[b] = static_cast<char>(~static_cast<unsigned char>(buf[b]));
     }
@@ -77,32 +101,37 @@ Status SortOp::Open(ExecContext& ctx) {
     buf.append((8 - buf.size() % 8) % 8, '\0');
     off[r + 1] = static_cast<uint32_t>(buf.size());
   }
+  // The first 24 key bytes travel with each item, so most comparisons never read the key buffer.
   struct Item {
-    uint64_t prefix;
+    uint64_t w[3];
     uint32_t idx;
+  };
+  const char* base = buf.data();
+  auto word = [base](uint32_t at) {
+    uint64_t x;
+    std::memcpy(&x, base + at, 8);
+    return __builtin_bswap64(x);
   };
   std::vector<Item, CachedAllocator<Item>> items(n);
   for (size_t r = 0; r < n; ++r) {
-    uint64_t p = 0;
-    size_t len = off[r + 1] - off[r];
-    for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < len ? static_cast<unsigned char>(buf[off[r] + b]) : 0);
-    items[r] = {p, static_cast<uint32_t>(r)};
+    Item& it = items[r];
+    it.idx = static_cast<uint32_t>(r);
+    for (uint32_t k = 0; k < 3; ++k) {
+      uint32_t at = off[r] + 8 * k;
+      it.w[k] = at < off[r + 1] ? word(at) : 0;
+    }
   }
-  const char* base = buf.data();
-  auto word = [base](uint32_t at) {
-    uint64_t w;
-    std::memcpy(&w, base + at, 8);
-    return __builtin_bswap64(w);
-  };
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    uint32_t pa = off[a.idx] + 8, pb = off[b.idx] + 8;
+    if (a.w[0] != b.w[0]) return a.w[0] < b.w[0];
+    if (a.w[1] != b.w[1]) return a.w[1] < b.w[1];
+    if (a.w[2] != b.w[2]) return a.w[2] < b.w[2];
+    uint32_t pa = off[a.idx] + 24, pb = off[b.idx] + 24;
     const uint32_t ea = off[a.idx + 1], eb = off[b.idx + 1];
     for (; pa < ea && pb < eb; pa += 8, pb += 8) {
       uint64_t x = word(pa), y = word(pb);
       if (x != y) return x < y;
     }
-    if ((ea - pa) != (eb - pb)) return (ea - pa) < (eb - pb);
+    if (pa < ea || pb < eb) return pa >= ea;  // the shorter key is all zero padding from here
     return a.idx < b.idx;
   });
   order_.reserve(n);
