@@ -200,6 +200,7 @@ class PosixEnv final : public Env {
 
 }  // namespace
 
+// Files that cannot map (the memory Env, a file system without mmap) read the bytes into memory.
 Result<std::shared_ptr<const MappedRegion>> File::Map(uint64_t offset, size_t n) {
   auto region = std::make_shared<HeapRegion>(n);
   size_t got = 0;
