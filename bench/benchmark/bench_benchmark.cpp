@@ -9,6 +9,7 @@
 
 #include "cadastro_ads.h"
 #include "cadastro_apollo.h"
+#include "falha.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 
@@ -26,10 +27,14 @@ enum class Fase { Cadastro, Pesquisa };
 // Set when a run failed, so that the program (and its smoke test) fails too.
 bool g_falhou = false;
 
+}  // namespace
+
 void Falha(benchmark::State& state, const QString& why) {
   g_falhou = true;
   state.SkipWithError(qPrintable(why));
 }
+
+namespace {
 
 template <class Form>
 void Corrida(benchmark::State& state, Fase fase) {

@@ -115,8 +115,8 @@ TEST(Values, NumbersReadBackExactlyOrBlank) {
   };
   for (const auto& c : cases) {
     Field f = NumField(static_cast<uint32_t>(std::strlen(c.stored)), c.decimals);
-    std::vector<uint8_t> rec(1, ' ');
-    rec.insert(rec.end(), c.stored, c.stored + f.width);
+    std::vector<uint8_t> rec(1 + f.width, ' ');
+    std::memcpy(rec.data() + 1, c.stored, f.width);
     Decimal d;
     ASSERT_EQ(DecodeDecimal(f, rec.data(), &d), c.has_value) << c.stored;
     if (c.has_value) {
