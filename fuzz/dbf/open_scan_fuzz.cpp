@@ -51,6 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         IsNull(table.schema(), field, *rec);
       }
     }
+    if (!writable) {
+      // The in-place view a scan reads: every record of it, each field's text bytes and memo.
+      auto m = table.MapRecords();
+      for (uint32_t r = 0; m.ok() && r < m->count && r < 100000; ++r) {
+        const uint8_t* rec = m->data + static_cast<size_t>(r) * m->stride;
+        for (size_t f = 0; f < table.schema().size(); ++f) {
+          TextBytes(table.schema(), table.schema().field(f), rec);
+          (void)table.MemoBytes(rec, static_cast<int>(f), &text);
+        }
+      }
+    }
     if (writable) {
       auto rec = table.NewRecord();
       for (size_t f = 0; f < table.schema().size(); ++f) (void)table.SetText(rec.data(), static_cast<int>(f), "12");

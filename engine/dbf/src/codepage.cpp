@@ -4,6 +4,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace pendrel::dbf {
 namespace {
@@ -164,6 +168,79 @@ void TextCodec::FromUtf8(std::string_view in, std::string* out) {
     return;
   }
   Convert(static_cast<iconv_t>(from_utf8_), in, out, "?");
+}
+
+namespace {
+
+std::mutex& TablesMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+}  // namespace
+
+const Utf8Table* Utf8Table::Get(const std::string& codepage) {
+  static std::map<std::string, std::unique_ptr<Utf8Table>>* tables = new std::map<std::string, std::unique_ptr<Utf8Table>>;
+  std::string key = Normalize(codepage);
+  std::lock_guard<std::mutex> lock(TablesMutex());
+  auto it = tables->find(key);
+  if (it != tables->end()) return it->second.get();
+  const bool utf8 = key == "UTF-8" || key == "UTF8";
+  iconv_t cd = utf8 ? nullptr : iconv_open("UTF-8", key.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    (*tables)[key] = nullptr;
+    return nullptr;
+  }
+  std::unique_ptr<Utf8Table> t(new Utf8Table);
+  t->codepage_ = key;
+  for (int c = 0; c < 256; ++c) {
+    Utf8& u = t->bytes_[c];
+    if (c < 0x80 || cd == nullptr) {  // ASCII, and a UTF-8 table passes its bytes through
+      u.bytes[0] = c == 0 ? ' ' : static_cast<char>(c);
+      u.len = 1;
+      continue;
+    }
+    char in = static_cast<char>(c), buf[8];
+    char* ip = &in;
+    char* op = buf;
+    size_t il = 1, ol = sizeof buf;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    if (r == static_cast<size_t>(-1) && errno == EINVAL) t->multibyte_ = true;  // a lead byte
+    size_t len = static_cast<size_t>(op - buf);
+    if (r == static_cast<size_t>(-1) || len == 0 || len > 4) {
+      std::memcpy(u.bytes, "\xEF\xBF\xBD", 3);
+      u.len = 3;
+    } else {
+      std::memcpy(u.bytes, buf, len);
+      u.len = static_cast<unsigned char>(len);
+    }
+  }
+  if (cd != nullptr) iconv_close(cd);
+  const Utf8Table* result = t.get();
+  (*tables)[key] = std::move(t);
+  return result;
+}
+
+size_t Utf8Table::DecodeMultibyte(const uint8_t* p, size_t n, char* out) const {
+  static std::map<std::string, TextCodec>* codecs = new std::map<std::string, TextCodec>;
+  static std::mutex mu;
+  std::string in(reinterpret_cast<const char*>(p), n), utf8;
+  for (char& c : in)
+    if (c == '\0') c = ' ';
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = codecs->find(codepage_);
+    if (it == codecs->end()) {
+      auto codec = TextCodec::Open(codepage_);
+      if (!codec.ok()) return 0;  // opened once already in Get; cannot happen
+      it = codecs->emplace(codepage_, std::move(codec).value()).first;
+    }
+    it->second.ToUtf8(in, &utf8);
+  }
+  size_t len = utf8.size() < 4 * n ? utf8.size() : 4 * n;
+  std::memcpy(out, utf8.data(), len);
+  return len;
 }
 
 }  // namespace pendrel::dbf

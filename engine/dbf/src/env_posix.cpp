@@ -1,6 +1,7 @@
 // POSIX implementation of the Env seam: descriptors, pread/pwrite and OFD byte-range locks.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,37 @@ Status Errno(const std::string& what, const std::string& path, int err) {
   std::string msg = path + ": " + what + ": " + std::strerror(err);
   if (err == ENOENT) return Status::NotFound(msg);
   return Status::Io(msg);
+}
+
+class HeapRegion final : public MappedRegion {
+ public:
+  explicit HeapRegion(size_t n) : bytes_(new uint8_t[n > 0 ? n : 1]) {
+    data_ = bytes_.get();
+    size_ = n;
+  }
+  uint8_t* bytes() { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+};
+
+class MmapRegion final : public MappedRegion {
+ public:
+  MmapRegion(void* base, size_t len, size_t skip, size_t n) : base_(base), len_(len) {
+    data_ = static_cast<const uint8_t*>(base) + skip;
+    size_ = n;
+  }
+  ~MmapRegion() override { ::munmap(base_, len_); }
+
+ private:
+  void* base_;
+  size_t len_;
+};
+
+// Names no file: the caller (Table) puts its path in front.
+Status ShortMap(uint64_t offset, size_t n, uint64_t size) {
+  return Status::Corruption(std::to_string(n) + " bytes at offset " + std::to_string(offset) +
+                            " lie beyond the end of the file (" + std::to_string(size) + " bytes)");
 }
 
 class PosixFile final : public File {
@@ -64,6 +96,18 @@ class PosixFile final : public File {
   Status Truncate(uint64_t size) override {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Errno("truncate", path_, errno);
     return Status::Ok();
+  }
+
+  Result<std::shared_ptr<const MappedRegion>> Map(uint64_t offset, size_t n) override {
+    PENDREL_ASSIGN_OR_RETURN(uint64_t size, Size());
+    if (offset > size || n > size - offset) return ShortMap(offset, n, size);
+    if (n == 0) return std::shared_ptr<const MappedRegion>(std::make_shared<HeapRegion>(0));
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    uint64_t start = offset - offset % page;
+    size_t skip = static_cast<size_t>(offset - start);
+    void* base = ::mmap(nullptr, n + skip, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (base == MAP_FAILED) return File::Map(offset, n);  // e.g. a file system without mmap
+    return std::shared_ptr<const MappedRegion>(std::make_shared<MmapRegion>(base, n + skip, skip, n));
   }
 
   Status Sync() override {
@@ -155,6 +199,18 @@ class PosixEnv final : public Env {
 };
 
 }  // namespace
+
+// Files that cannot map (the memory Env, a file system without mmap) read the bytes into memory.
+Result<std::shared_ptr<const MappedRegion>> File::Map(uint64_t offset, size_t n) {
+  auto region = std::make_shared<HeapRegion>(n);
+  size_t got = 0;
+  PENDREL_RETURN_IF_ERROR(ReadAt(offset, region->bytes(), n, &got));
+  if (got < n) {
+    PENDREL_ASSIGN_OR_RETURN(uint64_t size, Size());
+    return ShortMap(offset, n, size);
+  }
+  return std::shared_ptr<const MappedRegion>(std::move(region));
+}
 
 void Env::Today(int* year, int* month, int* day) {
   // Every post stamps the date; localtime is costly, so the answer is kept until local midnight.

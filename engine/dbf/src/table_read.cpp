@@ -37,6 +37,22 @@ Result<RecordBlock> Table::ReadBlock(uint32_t first, uint32_t max_records) {
   return b;
 }
 
+Result<MappedRecords> Table::MapRecords() {
+  MappedRecords m;
+  m.stride = record_length_;
+  m.count = record_count_;
+  size_t n = static_cast<size_t>(record_count_) * record_length_;
+  auto region = file_->Map(header_length_, n);
+  if (!region.ok()) {
+    if (region.status().code() == Code::kCorruption)
+      return Status::Corruption(Where("record area: " + region.status().message()));
+    return region.status();
+  }
+  m.region = std::move(region).value();
+  m.data = m.region->data();
+  return m;
+}
+
 Result<const uint8_t*> Table::Record(uint32_t index) {
   if (index >= record_count_)
     return Status::InvalidInput(Where("record " + std::to_string(index + 1) + " is beyond the last record (" +
@@ -63,19 +79,21 @@ void Table::Text(const uint8_t* rec, int field, std::string* utf8) {
   codec_.ToUtf8(raw, utf8);
 }
 
-Status Table::Memo(const uint8_t* rec, int field, std::string* out) {
+Status Table::MemoBytes(const uint8_t* rec, int field, std::string* out) {
   out->clear();
   const Field& f = schema_.field(static_cast<size_t>(field));
   uint32_t block = 0;
   if (!f.memo || !DecodeMemoBlock(f, rec, &block)) return Status::Ok();
   if (!memo_) return Status::NotFound(Where("no memo file"));
-  Status st = memo_->Read(block, &scratch_);
-  if (!st.ok()) return st;
-  if (f.type == FieldType::kMemo && !f.binary) {
-    codec_.ToUtf8(scratch_, out);
-  } else {
-    out->swap(scratch_);
-  }
+  return memo_->Read(block, out);
+}
+
+Status Table::Memo(const uint8_t* rec, int field, std::string* out) {
+  out->clear();
+  const Field& f = schema_.field(static_cast<size_t>(field));
+  if (f.type != FieldType::kMemo || f.binary) return MemoBytes(rec, field, out);
+  PENDREL_RETURN_IF_ERROR(MemoBytes(rec, field, &scratch_));
+  codec_.ToUtf8(scratch_, out);
   return Status::Ok();
 }
 

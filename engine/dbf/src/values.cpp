@@ -237,26 +237,31 @@ bool ParseDecimal(std::string_view s, Decimal* out) {
     neg = p[i] == '-';
     ++i;
   }
+  // Leading zeros are not significant, nor are the zeros right after the point while no other
+  // digit came before them. More than 18 significant digits do not fit: false (v may wrap then).
+  const char* q = p + i;
+  const char* const end = p + n;
+  const char* const first = q;
+  while (q < end && *q == '0') ++q;
+  const char* sig_start = q;
   uint64_t v = 0;
-  int sig = 0, scale = 0, digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    unsigned d = static_cast<unsigned char>(p[i]) - '0';
-    if (d < 10) {
-      ++digits;
-      scale += point;
-      if (v == 0 && d == 0) continue;  // leading zeros are not significant
-      if (++sig > 18) return false;
-      v = v * 10 + d;
-    } else if (p[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  for (unsigned d; q < end && (d = static_cast<unsigned char>(*q) - '0') < 10; ++q) v = v * 10 + d;
+  size_t sig = static_cast<size_t>(q - sig_start);
+  bool any = q != first;
+  size_t scale = 0;
+  if (q < end && *q == '.') {
+    const char* frac = ++q;
+    if (v == 0)
+      while (q < end && *q == '0') ++q;
+    sig_start = q;
+    for (unsigned d; q < end && (d = static_cast<unsigned char>(*q) - '0') < 10; ++q) v = v * 10 + d;
+    sig += static_cast<size_t>(q - sig_start);
+    scale = static_cast<size_t>(q - frac);
+    any = any || scale > 0;
   }
-  if (digits == 0 || scale > 18) return false;
+  if (q != end || !any || sig > 18 || scale > 18) return false;
   out->unscaled = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-  out->scale = scale;
+  out->scale = static_cast<int>(scale);
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "decode.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 
 namespace pendrel::sql {
 
@@ -23,162 +23,111 @@ SqlType FieldType(const FieldDesc& f) {
 
 namespace {
 
-// ASCII number of a N field to a scaled integer at `scale`. Blank gives 0; junk gives NULL.
-void DecodeNumeric(const char* p, int len, int scale, Value* out) {
-  int i = 0;
-  while (i < len && (p[i] == ' ' || p[i] == '\0')) ++i;
-  if (i == len) {
-    out->SetDecimal(0, scale);
-    return;
-  }
-  bool neg = false;
-  if (p[i] == '-' || p[i] == '+') {
-    neg = p[i] == '-';
-    ++i;
-  }
-  // Up to 18 digits fit an int64 without overflow checks; longer numbers take the wide path.
-  int64_t v = 0;
-  int frac = -1, digits = 0;
-  __int128 wide = 0;
-  bool use_wide = false;
-  for (; i < len; ++i) {
-    char c = p[i];
-    if (static_cast<unsigned>(c - '0') <= 9) {
-      if (frac >= 0) {
-        if (frac >= scale) continue;  // more decimals than the field holds: cut
-        ++frac;
-      }
-      if (++digits > 18) {
-        if (!use_wide) wide = v;
-        use_wide = true;
-        wide = wide * 10 + (c - '0');
-        if (digits > 19) {
-          out->SetNull();
-          return;
-        }
-      } else {
-        v = v * 10 + (c - '0');
-      }
-    } else if (c == '.' && frac < 0) {
-      frac = 0;
-    } else if (c == ' ' || c == '\0') {
-      break;
-    } else {
-      out->SetNull();  // '*' overflow marks and other junk
-      return;
-    }
-  }
-  int have = frac < 0 ? 0 : frac;
-  if (!use_wide && digits + (scale - have) <= 18) {
-    v *= Pow10(scale - have);
-    out->SetDecimal(neg ? -v : v, scale);
-    return;
-  }
-  if (!use_wide) wide = v;
-  for (; have < scale; ++have) wide *= 10;
-  if (neg) wide = -wide;
-  if (wide > INT64_MAX || wide < INT64_MIN) {
-    out->SetNull();
-    return;
-  }
-  out->SetDecimal(static_cast<int64_t>(wide), scale);
+bool IsBlank(const uint8_t* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (p[i] != ' ' && p[i] != 0) return false;
+  return true;
 }
 
-int64_t Le32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+// A N field as a scaled integer at the field's own scale: more fraction digits than it declares are
+// cut. Blank reads as 0; asterisks, junk and numbers beyond 18 digits give NULL.
+void DecodeNumeric(const dbf::Field& df, int scale, const uint8_t* rec, Value* out) {
+  dbf::Decimal d;
+  if (!dbf::DecodeDecimal(df, rec, &d)) {
+    if (IsBlank(rec + df.offset, df.width)) out->SetDecimal(0, scale);
+    else out->SetNull();
+    return;
+  }
+  int64_t v = d.unscaled;
+  if (d.scale > scale) {
+    v /= Pow10(d.scale - scale);
+  } else if (d.scale < scale) {
+    int64_t m = Pow10(scale - d.scale);
+    if (v > INT64_MAX / m || v < INT64_MIN / m) {
+      out->SetNull();
+      return;
+    }
+    v *= m;
+  }
+  out->SetDecimal(v, scale);
 }
 
 }  // namespace
 
-void DecodeField(const FieldDesc& f, const uint8_t* rec, const CodePage& cp, Arena* arena, Value* out) {
-  const uint8_t* p = rec + f.offset;
-  int len = f.length;
+void DecodeField(const dbf::Schema& schema, const FieldDesc& f, const uint8_t* rec, const dbf::Utf8Table& cp,
+                 Arena* arena, Value* out) {
+  const dbf::Field& df = schema.field(static_cast<size_t>(f.index));
   switch (f.type) {
     case 'C':
     case 'V': {
-      while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == 0)) --len;
+      std::string_view b = dbf::TextBytes(schema, df, rec);
+      const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+      const size_t len = b.size();
       bool ascii = true;
-      for (int i = 0; i < len; ++i)
+      for (size_t i = 0; i < len; ++i)
         if (p[i] >= 0x80 || p[i] == 0) {
           ascii = false;
           break;
         }
       if (ascii) {
-        out->SetText(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(len)));
+        out->SetText(b);
       } else {
-        char* d = arena->Reserve(static_cast<size_t>(len) * 4);
-        out->SetText(arena->Commit(cp.DecodeTo(p, static_cast<size_t>(len), d)));
+        char* d = arena->Reserve(len * 4);
+        out->SetText(arena->Commit(cp.Decode(p, len, d)));
       }
       return;
     }
-    case 'N': DecodeNumeric(reinterpret_cast<const char*>(p), len, f.decimals > 18 ? 18 : f.decimals, out); return;
+    case 'N': DecodeNumeric(df, f.decimals > 18 ? 18 : f.decimals, rec, out); return;
     case 'F': {
-      char buf[64];
-      int n = len < 63 ? len : 63;
-      std::memcpy(buf, p, static_cast<size_t>(n));
-      buf[n] = '\0';
-      char* end = nullptr;
-      double d = std::strtod(buf, &end);
-      if (end == buf) {
-        bool blank = true;
-        for (int i = 0; i < n; ++i) blank = blank && (buf[i] == ' ');
-        if (blank) out->SetDouble(0);
-        else out->SetNull();
-      } else {
-        out->SetDouble(d);
-      }
+      double d;
+      if (dbf::DecodeDouble(df, rec, &d)) out->SetDouble(d);
+      else if (IsBlank(rec + df.offset, df.width)) out->SetDouble(0);
+      else out->SetNull();
       return;
     }
     case 'B': {
       double d;
-      std::memcpy(&d, p, sizeof d);
-      out->SetDouble(d);
+      if (dbf::DecodeDouble(df, rec, &d)) out->SetDouble(d);
+      else out->SetNull();  // a dBase binary memo
       return;
     }
-    case 'I': out->SetDecimal(Le32(p), 0); return;
+    case 'I':
     case 'Y': {
-      int64_t v;
-      std::memcpy(&v, p, sizeof v);
-      out->SetDecimal(v, 4);
+      dbf::Decimal d;
+      dbf::DecodeDecimal(df, rec, &d);
+      out->SetDecimal(d.unscaled, d.scale);
       return;
     }
     case 'D': {
-      int y = 0, m = 0, d = 0;
-      for (int i = 0; i < 8; ++i) {
-        if (p[i] < '0' || p[i] > '9') {
-          out->SetDate(0);  // blank (or unreadable) date: the empty date
-          return;
-        }
-      }
-      for (int i = 0; i < 4; ++i) y = y * 10 + (p[i] - '0');
-      m = (p[4] - '0') * 10 + (p[5] - '0');
-      d = (p[6] - '0') * 10 + (p[7] - '0');
-      out->SetDate(IsValidDate(y, m, d) ? DaysFromCivil(y, m, d) : 0);
+      dbf::Date d;
+      // Blank or unreadable dates read as the empty date.
+      out->SetDate(dbf::DecodeDate(df, rec, &d) && IsValidDate(d.year, d.month, d.day)
+                       ? DaysFromCivil(d.year, d.month, d.day)
+                       : 0);
       return;
     }
     case 'T': {
-      int64_t jdn = Le32(p), ms = Le32(p + 4);
-      if (jdn <= 0) {
+      dbf::DateTime dt;
+      if (!dbf::DecodeDateTime(df, rec, &dt)) {
         out->SetText("");
         return;
       }
-      int y, mo, d;
-      CivilFromDays(jdn - 2440588 + DaysFromCivil(1970, 1, 1), &y, &mo, &d);
-      int64_t s = (ms + 500) / 1000;
+      dbf::Date d = dbf::DateOfJulianDay(dt.julian_day);
+      int64_t s = (static_cast<int64_t>(dt.millis) + 500) / 1000;
       char buf[40];
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, static_cast<int>(s / 3600 % 24),
-                    static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                    static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
       out->SetText(arena->Copy(buf));
       return;
     }
     case 'L': {
-      uint8_t c = p[0];
-      if (c == 'T' || c == 't' || c == 'Y' || c == 'y') out->SetBool(true);
-      else if (c == '?') out->SetNull();
-      else out->SetBool(false);
+      bool b;
+      if (dbf::DecodeLogical(df, rec, &b)) out->SetBool(b);
+      else if (rec[df.offset] == '?') out->SetNull();
+      else out->SetBool(false);  // blank
       return;
     }
-    default: out->SetNull(); return;  // memo contents live in another file and are not read here
+    default: out->SetNull(); return;
   }
 }
 

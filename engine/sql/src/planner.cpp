@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "codepage.h"
+#include "dbf/codepage.h"
 #include "decode.h"
 #include "expr.h"
 #include "functions.h"
@@ -181,12 +181,19 @@ struct Unit {
   std::vector<ExprPtr> conds;    // join conditions, in combined layout
 };
 
+// The conversion table of a code page; CP1252 when iconv does not know it.
+const dbf::Utf8Table* TextTable(const std::string& codepage) {
+  if (const dbf::Utf8Table* t = dbf::Utf8Table::Get(codepage)) return t;
+  if (const dbf::Utf8Table* t = dbf::Utf8Table::Get("CP1252")) return t;
+  return dbf::Utf8Table::Get("UTF-8");  // needs no iconv table: bytes pass through
+}
+
 class Planner {
  public:
   Planner(Catalog& catalog, const Settings& settings, StatementResources* res)
       : catalog_(catalog), settings_(settings), res_(res) {
     int cp = settings.oem_translate ? settings.oem_code_page : settings.ansi_code_page;
-    default_cp_ = &CodePage::Get(cp);
+    default_cp_ = TextTable("CP" + std::to_string(cp));
   }
 
   Result<PlannedQuery> Query(const AstQuery& q, Scope* parent);
@@ -216,7 +223,7 @@ class Planner {
 
   Catalog& catalog_;
   const Settings& settings_;
-  const CodePage* default_cp_;
+  const dbf::Utf8Table* default_cp_;
   StatementResources* res_;
   bool last_correlated_ = false;
 };
@@ -1169,7 +1176,8 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
   // Operators for the units.
   for (auto& u : units) {
     if (u.rel->table) {
-      const CodePage* cp = u.rel->table->code_page() ? &CodePage::Get(u.rel->table->code_page()) : default_cp_;
+      const std::string& mark = u.rel->table->code_page();
+      const dbf::Utf8Table* cp = mark.empty() ? default_cp_ : TextTable(mark);
       std::vector<int> decode;
       for (size_t slot = 0; slot < u.rel->slot_fields.size(); ++slot)
         if (u.rel->used[static_cast<size_t>(u.rel->slot_fields[slot])]) decode.push_back(static_cast<int>(slot));

@@ -56,6 +56,42 @@ class TextCodec {
   bool failed_ = false;        // iconv refused the code page: bytes pass through
 };
 
+// A code page as a table from bytes to UTF-8, for readers that convert field text in a tight loop
+// (the SQL engine's scans). Built once per code page from iconv and kept for the process; one table
+// is shared by all threads. It reads as TextCodec::ToUtf8 does, but a NUL byte (padding some writers
+// leave inside text) reads as a blank. Code pages with two-byte characters (CP932, CP936, CP949,
+// CP950) convert through iconv under a lock instead of the table.
+class Utf8Table {
+ public:
+  // The table of a code page (iconv name, as TextCodec takes); nullptr when iconv does not know it.
+  static const Utf8Table* Get(const std::string& codepage);
+
+  const std::string& codepage() const { return codepage_; }
+  // Writes the UTF-8 form of n table bytes to out, which has room for 4 * n bytes; returns the length.
+  size_t Decode(const uint8_t* p, size_t n, char* out) const {
+    if (multibyte_) return DecodeMultibyte(p, n, out);
+    char* o = out;
+    for (size_t i = 0; i < n; ++i) {
+      const Utf8& u = bytes_[p[i]];
+      for (unsigned k = 0; k < u.len; ++k) o[k] = u.bytes[k];
+      o += u.len;
+    }
+    return static_cast<size_t>(o - out);
+  }
+
+ private:
+  struct Utf8 {
+    char bytes[4];
+    unsigned char len;
+  };
+  Utf8Table() = default;
+  size_t DecodeMultibyte(const uint8_t* p, size_t n, char* out) const;
+
+  std::string codepage_;
+  Utf8 bytes_[256]{};
+  bool multibyte_ = false;
+};
+
 // True when every byte is 7-bit ASCII (converts to itself in every supported code page).
 inline bool IsAscii(std::string_view s) {
   const char* p = s.data();

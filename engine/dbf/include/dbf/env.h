@@ -15,6 +15,19 @@
 
 namespace pendrel::dbf {
 
+// Bytes of a file held in memory for reading in place (see File::Map). The bytes stay valid while
+// the region lives, also after the File that made it is gone.
+class MappedRegion {
+ public:
+  virtual ~MappedRegion() = default;
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ protected:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -32,6 +45,12 @@ class File {
   virtual Status Lock(uint64_t offset, uint64_t len, bool exclusive) = 0;
   virtual Result<bool> TryLock(uint64_t offset, uint64_t len, bool exclusive) = 0;
   virtual Status Unlock(uint64_t offset, uint64_t len) = 0;
+
+  // The n bytes at offset, read-only and in place: the POSIX file maps them (MAP_PRIVATE), others
+  // read them into memory. Fails with kCorruption (naming no file) when the file holds fewer than n
+  // bytes there.
+  // A mapping sees later writes to the file; a file cut short under a mapping must not be read.
+  virtual Result<std::shared_ptr<const MappedRegion>> Map(uint64_t offset, size_t n);
 };
 
 enum class OpenMode { kRead, kReadWrite, kCreateNew /* read-write, fails when the file exists */ };

@@ -52,6 +52,15 @@ Result<std::string> ResolveTablePath(Env* env, const std::string& path);
 // when there is none.
 std::string FindCompanion(Env* env, const std::string& dbf_path, const std::string& ext);
 
+// The record area of a table in place: record k starts at data + k * stride. The bytes stay valid
+// while `region` lives, also after the Table is gone.
+struct MappedRecords {
+  std::shared_ptr<const MappedRegion> region;
+  const uint8_t* data = nullptr;
+  uint32_t count = 0;
+  uint32_t stride = 0;
+};
+
 class Table {
  public:
   // Opens the table file `path` (resolved as ResolveTablePath does). Fails with kNotFound when it is
@@ -88,6 +97,9 @@ class Table {
   Result<const uint8_t*> Record(uint32_t index);
   // Up to `max_records` (0: as many as the buffer holds) records from `first`; count is 0 at the end.
   Result<RecordBlock> ReadBlock(uint32_t first, uint32_t max_records = 0);
+  // The first record_count() records without copying them (mapped on the POSIX Env), for readers
+  // that scan a whole table many times. Records appended later are not part of the view.
+  Result<MappedRecords> MapRecords();
   static bool IsDeleted(const uint8_t* rec) { return rec[0] == '*'; }
 
   // ---- Values with code-page conversion ----
@@ -95,6 +107,9 @@ class Table {
   void Text(const uint8_t* rec, int field, std::string* utf8);
   // The memo of M/G/P fields (text memos as UTF-8, others as stored); empty when the field holds none.
   Status Memo(const uint8_t* rec, int field, std::string* out);
+  // The memo of M/G/P fields as stored, without code-page conversion (for readers that convert
+  // text themselves); empty when the field holds none.
+  Status MemoBytes(const uint8_t* rec, int field, std::string* out);
   // Any field as text: C/V/M as above, numbers as stored without blanks, D "YYYYMMDD",
   // T "YYYYMMDDhhmmss", L "T"/"F", I/Y/B in decimal; null and blank values give "".
   Status AsText(const uint8_t* rec, int field, std::string* utf8);

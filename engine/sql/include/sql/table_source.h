@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "dbf/schema.h"
 
 namespace pendrel::sql {
 
@@ -21,6 +22,7 @@ struct FieldDesc {
   int length = 0;
   int decimals = 0;
   int null_bit = -1;  // bit in the _NullFlags field when the field is nullable, else -1
+  int index = -1;     // the field's index in TableSource::schema()
 };
 
 class TableSource {
@@ -35,8 +37,13 @@ class TableSource {
   // Offset and length of the _NullFlags field, or length 0 when the table has none.
   virtual int null_flags_offset() const = 0;
   virtual int null_flags_length() const = 0;
-  // Code page from the table's mark (e.g. 850, 1252), or 0 when the table has none.
-  virtual int code_page() const = 0;
+  // Code page named by the table's mark (an iconv name such as "CP850"), or "" when it has none.
+  virtual const std::string& code_page() const = 0;
+  // The fields as the DBF engine reads them, _NullFlags included (FieldDesc::index points here).
+  virtual const dbf::Schema& schema() const = 0;
+  // The memo of field `field` of record rec as stored in the memo file (code-page bytes, converted
+  // by the reader like the table's other text); empty when it holds none.
+  virtual Status ReadMemo(const uint8_t* rec, const FieldDesc& field, std::string* bytes) = 0;
 };
 
 class Catalog {
@@ -46,8 +53,9 @@ class Catalog {
   virtual Result<std::shared_ptr<TableSource>> OpenTable(std::string_view name) = 0;
 };
 
-// Opens a FoxPro/dBase .dbf file read-only (memory-mapped). Every header length is checked against the
-// file before use; a short or contradictory header gives a corruption error naming the file.
+// Opens a FoxPro/dBase .dbf file read-only through the DBF engine (header checks, memo file, code-page
+// mark), its records memory-mapped. A short or contradictory header gives the DBF engine's corruption
+// error naming the file and offset.
 Result<std::shared_ptr<TableSource>> OpenDbfFile(const std::string& path);
 
 // A catalog over the .dbf files of one directory.

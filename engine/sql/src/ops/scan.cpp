@@ -47,13 +47,14 @@ inline bool Test(const RawPredicate& r, const uint8_t* p) {
 }  // namespace
 
 ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields,
-               std::vector<int> decode, bool show_deleted, const CodePage* cp)
+               std::vector<int> decode, bool show_deleted, const dbf::Utf8Table* cp)
     : table_(std::move(table)),
       alias_(std::move(alias)),
       slot_fields_(std::move(slot_fields)),
       decode_(std::move(decode)),
       show_deleted_(show_deleted),
-      cp_(cp) {
+      cp_(cp),
+      schema_(&table_->schema()) {
   width = static_cast<int>(slot_fields_.size());
 }
 
@@ -93,8 +94,29 @@ void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, Exe
         continue;
       }
     }
-    DecodeField(f, rec, *cp_, ctx.arena, &v);
+    if (f.type == 'M') {
+      DecodeMemo(rec, f, ctx, v);
+      continue;
+    }
+    DecodeField(*schema_, f, rec, *cp_, ctx.arena, &v);
   }
+}
+
+void ScanOp::DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const {
+  const dbf::Field& df = schema_->field(static_cast<size_t>(f.index));
+  if (df.type != dbf::FieldType::kMemo) {
+    v.SetNull();  // pictures, OLE objects and dBase binary memos are no text
+    return;
+  }
+  Status st = table_->ReadMemo(rec, f, &memo_);
+  if (!st.ok()) {
+    ctx.Fail(std::move(st));
+    v.SetNull();
+    return;
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(memo_.data());
+  char* d = ctx.arena->Reserve(memo_.size() * 4);
+  v.SetText(ctx.arena->Commit(cp_->Decode(p, memo_.size(), d)));
 }
 
 bool ScanOp::Next(ExecContext& ctx, Row& out) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../codepage.h"
+#include "dbf/codepage.h"
 #include "../expr.h"
 #include "../operator.h"
 #include "sql/table_source.h"
@@ -27,7 +27,7 @@ class ScanOp final : public Operator {
   // The output row has one slot per entry of slot_fields (a field index); only the slots listed in
   // decode are decoded.
   ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vector<int> slot_fields, std::vector<int> decode,
-         bool show_deleted, const CodePage* cp);
+         bool show_deleted, const dbf::Utf8Table* cp);
   Status Open(ExecContext& ctx) override;
   bool Next(ExecContext& ctx, Row& out) override;
   std::string Describe() const override;
@@ -45,13 +45,17 @@ class ScanOp final : public Operator {
   ExprPtr filter;  // over this table's row layout; may be null
 
  private:
+  void DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const;
+
   std::shared_ptr<TableSource> table_;
   std::string alias_;
   std::vector<int> slot_fields_;
   std::vector<int> decode_;  // slots to decode
   bool show_deleted_;
-  const CodePage* cp_;
+  const dbf::Utf8Table* cp_;
+  const dbf::Schema* schema_;  // the table's, for the decoders
   int64_t pos_ = 0;
+  mutable std::string memo_;  // the memo being decoded
 };
 
 }  // namespace pendrel::sql
