@@ -7,7 +7,7 @@
  *
  * Text crosses this interface as UTF-8. It is converted at the table from its code page: the mark
  * in the table's header when it names one, otherwise the OEM code page when the table was opened
- * with PD_OPEN_OEM_TRANSLATE and the ANSI code page when not (both settable, CP437 and CP1252 by
+ * with PD_OPEN_OEM_TRANSLATE and the ANSI code page when not (both settable, CP850 and CP1252 by
  * default).
  *
  * A pd_table is one open table with one cursor and one record buffer. It is not thread-safe; use
@@ -51,7 +51,7 @@ PD_API int pd_last_error_code(void);
 typedef struct pd_text_options {
   int oem_translate;          /* nonzero: a table without a code-page mark holds OEM text */
   const char* ansi_codepage;  /* iconv name; NULL for "CP1252" */
-  const char* oem_codepage;   /* iconv name; NULL for "CP437" */
+  const char* oem_codepage;   /* iconv name; NULL for "CP850" */
 } pd_text_options;
 
 /* ---- Creating and deleting ---- */

@@ -2,7 +2,7 @@
 //
 // Which code page a table's text is in: the code-page mark in header byte 29 when it names one;
 // otherwise the caller's choice: the OEM code page when the caller asks for OEM translation, the
-// ANSI code page when not. Both are settings (CP437 and CP1252 by default).
+// ANSI code page when not. Both are settings (CP850, the Portuguese DOS code page, and CP1252 by default).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace pendrel::dbf {
 struct TextOptions {
   bool oem_translate = false;
   std::string ansi_codepage = "CP1252";
-  std::string oem_codepage = "CP437";
+  std::string oem_codepage = "CP850";
 };
 
 // The iconv name of a code-page mark, or nullptr when the mark names none (0 or unknown).
