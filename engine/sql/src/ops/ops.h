@@ -182,8 +182,9 @@ class SortOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
-  // After Open: appends every row not yet read, in order, to out (instead of Next() row by row).
-  void TakeSorted(std::vector<Value, CachedAllocator<Value>>* out);
+  // After Open, instead of Next() row by row: hands over the held rows (in input order, width values
+  // each) and the order of those not yet read.
+  void TakeSorted(PodBuffer<Value>* rows, std::vector<uint32_t, CachedAllocator<uint32_t>>* order);
   size_t size() const { return order_.size(); }
  private:
   OperatorPtr child_;
