@@ -100,6 +100,15 @@ class HashJoinOp final : public Operator {
   bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
+  // Lazily decoded probe records are taken in small batches: their keys are decoded and hashed and
+  // the table's cache lines fetched ahead before any of them is looked up.
+  static constexpr size_t kProbeBatch = 16;
+  std::vector<Row> batch_;
+  const uint8_t* batch_rec_[kProbeBatch] = {};
+  uint64_t batch_hash_[kProbeBatch] = {};
+  bool batch_key_[kProbeBatch] = {};  // false: a NULL key, which meets nothing
+  size_t batch_n_ = 0, batch_pos_ = 0;
+  bool batch_end_ = false;
 };
 
 // Any join condition: every left row against every right row (the right side held in memory).
