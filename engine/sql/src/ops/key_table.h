@@ -151,11 +151,24 @@ inline uint64_t Mix(uint64_t h) {
   return h;
 }
 
+// Equality of two byte strings of one length, a word at a time (keys are short: a call costs more).
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 inline bool SameValue(const Value& a, const Value& b) {
   if (a.kind != b.kind) return a.kind != Kind::kNull && b.kind != Kind::kNull && Compare(a, b) == 0;
   switch (a.kind) {
     case Kind::kNull: return true;
-    case Kind::kText: return a.len == b.len && std::memcmp(a.p, b.p, a.len) == 0;
+    case Kind::kText: return a.len == b.len && SameBytes(a.p, b.p, a.len);
     case Kind::kDecimal: return a.scale == b.scale ? a.i == b.i : Compare(a, b) == 0;
     case Kind::kDouble: return a.d == b.d;
     default: return a.i == b.i;
