@@ -75,7 +75,13 @@ Status HashJoinOp::Open(ExecContext& ctx) {
     bool inserted;
     uint32_t g = keys_.FindOrInsert(kv_.data(), nk, FlatRows{key_rows_.data(), nk}, &inserted);
     if (inserted) {
-      for (size_t k = 0; k < nk; ++k) key_rows_.push_back(*kv_[k]);
+      for (size_t k = 0; k < nk; ++k) {
+        // Short texts are copied next to each other: a probe that compares keys then reads a small
+        // hot area instead of a random place in the build table's file.
+        Value v = *kv_[k];
+        if (v.kind == Kind::kText && v.len <= 64 && ctx.arena != nullptr) v.SetText(ctx.arena->Copy(v.str()));
+        key_rows_.push_back(v);
+      }
       heads_.push_back(static_cast<uint32_t>(idx));
     } else {
       next_[idx] = heads_[g];
