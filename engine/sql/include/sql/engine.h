@@ -56,7 +56,10 @@ class ResultSet {
   const std::vector<ColumnInfo>& columns() const { return columns_; }
   int64_t row_count() const { return rows_; }
   // Row i, 0-based; i must be below row_count(). Text values stay valid while the ResultSet lives.
-  RowView row(int64_t i) const { return {values_.data() + static_cast<size_t>(i) * width_, width_}; }
+  RowView row(int64_t i) const {
+    if (sorted_base_ != nullptr) return {sorted_base_ + static_cast<size_t>(order_[static_cast<size_t>(i)]) * width_, width_};
+    return {values_.data() + static_cast<size_t>(i) * width_, width_};
+  }
   // Copies up to n rows starting at `first` into out; returns how many (0 past the end).
   int64_t Fetch(int64_t first, int64_t n, std::vector<Row>* out) const;
 
@@ -64,6 +67,10 @@ class ResultSet {
   friend class Connection;
   std::vector<ColumnInfo> columns_;
   std::vector<Value, CachedAllocator<Value>> values_;  // width_ values per row
+  // A sorted result keeps the sort's rows where they are: row i is row order_[i] of sorted_base_.
+  const Value* sorted_base_ = nullptr;
+  std::vector<uint32_t, CachedAllocator<uint32_t>> order_;
+  std::shared_ptr<void> sorted_rows_;  // owns the block sorted_base_ points into
   size_t width_ = 0;
   int64_t rows_ = 0;
   std::shared_ptr<void> keep_;  // the arena and mapped tables that text values point into

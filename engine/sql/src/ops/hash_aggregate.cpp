@@ -109,13 +109,14 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
         Value t;
         ab[a] = Eval(*aggs_[a].arg, in, ctx, t);
       }
-      if (nk) {
-        hashes[nb] = GroupTable::HashOf(kv.data(), nk);
-        groups.Prefetch(hashes[nb]);
-      }
+      if (nk) hashes[nb] = GroupTable::HashOf(kv.data(), nk);
       ++nb;
     }
     if (!ctx.ok()) return ctx.status;
+    // All of the batch's slots are asked for at once, after the input's own work, so their misses
+    // overlap and nothing evicts them before use.
+    if (nk)
+      for (size_t b = 0; b < nb; ++b) groups.Prefetch(hashes[b]);
     for (size_t b = 0; b < nb; ++b) {
       size_t g = 0;
       if (nk) {

@@ -38,6 +38,9 @@ Status HashJoinOp::Open(ExecContext& ctx) {
   nbuild_ = nleft_ = 0;
   have_probe_ = probe_done_ = false;
   unmatched_pos_ = left_pos_ = 0;
+  batch_n_ = batch_pos_ = 0;
+  batch_end_ = false;
+  batch_.assign(kProbeBatch, Row(rw_));
   kv_.assign(lkeys_.size(), nullptr);
   key_scratch_.assign(lkeys_.size(), Value());
 
@@ -72,7 +75,13 @@ Status HashJoinOp::Open(ExecContext& ctx) {
     bool inserted;
     uint32_t g = keys_.FindOrInsert(kv_.data(), nk, FlatRows{key_rows_.data(), nk}, &inserted);
     if (inserted) {
-      for (size_t k = 0; k < nk; ++k) key_rows_.push_back(*kv_[k]);
+      for (size_t k = 0; k < nk; ++k) {
+        // Short texts are copied next to each other: a probe that compares keys then reads a small
+        // hot area instead of a random place in the build table's file.
+        Value v = *kv_[k];
+        if (v.kind == Kind::kText && v.len <= 64 && ctx.arena != nullptr) v.SetText(ctx.arena->Copy(v.str()));
+        key_rows_.push_back(v);
+      }
       heads_.push_back(static_cast<uint32_t>(idx));
     } else {
       next_[idx] = heads_[g];
@@ -148,16 +157,39 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
     }
   };
   if (probe_scan_ != nullptr) {
-    probe_.resize(rw_);
-    probe_ptr_ = probe_.data();
-    while (const uint8_t* rec = probe_scan_->NextRecord(ctx)) {
-      probe_scan_->DecodeFields(rec, key_fields_, ctx, probe_);
-      find_chain();
-      if (chain_ == UINT32_MAX) continue;  // no partner: the other fields are never decoded
-      probe_scan_->DecodeFields(rec, rest_fields_, ctx, probe_);
+    for (;;) {
+      if (batch_pos_ == batch_n_) {
+        if (batch_end_) return false;
+        batch_n_ = batch_pos_ = 0;
+        while (batch_n_ < kProbeBatch) {
+          const uint8_t* rec = probe_scan_->NextRecord(ctx);
+          if (rec == nullptr) {
+            batch_end_ = true;
+            break;
+          }
+          Row& r = batch_[batch_n_];
+          probe_scan_->DecodeFields(rec, key_fields_, ctx, r);
+          bool has_key = KeyOf(pkeys, r.data(), ctx);
+          batch_key_[batch_n_] = has_key;
+          if (has_key) {
+            batch_hash_[batch_n_] = GroupTable::HashOf(kv_.data(), nk);
+            keys_.PrefetchFind(batch_hash_[batch_n_]);
+          }
+          batch_rec_[batch_n_++] = rec;
+        }
+        if (batch_n_ == 0) return false;
+      }
+      const size_t b = batch_pos_++;
+      if (!batch_key_[b]) continue;
+      Row& r = batch_[b];
+      KeyOf(pkeys, r.data(), ctx);
+      int64_t g = keys_.FindHashed(batch_hash_[b], kv_.data(), nk, FlatRows{key_rows_.data(), nk});
+      if (g < 0) continue;  // no partner: the other fields are never decoded
+      chain_ = heads_[static_cast<size_t>(g)];
+      probe_scan_->DecodeFields(batch_rec_[b], rest_fields_, ctx, r);
+      probe_ptr_ = r.data();
       return true;
     }
-    return false;
   }
   if (build_left_) {
     probe_.resize(rw_);

@@ -151,11 +151,24 @@ inline uint64_t Mix(uint64_t h) {
   return h;
 }
 
+// Equality of two byte strings of one length, a word at a time (keys are short: a call costs more).
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 inline bool SameValue(const Value& a, const Value& b) {
   if (a.kind != b.kind) return a.kind != Kind::kNull && b.kind != Kind::kNull && Compare(a, b) == 0;
   switch (a.kind) {
     case Kind::kNull: return true;
-    case Kind::kText: return a.len == b.len && std::memcmp(a.p, b.p, a.len) == 0;
+    case Kind::kText: return a.len == b.len && SameBytes(a.p, b.p, a.len);
     case Kind::kDecimal: return a.scale == b.scale ? a.i == b.i : Compare(a, b) == 0;
     case Kind::kDouble: return a.d == b.d;
     default: return a.i == b.i;
@@ -176,22 +189,28 @@ class GroupTable {
   // Group of the key values kv, or -1.
   template <typename Rows>
   int64_t Find(const Value* const* kv, size_t n, const Rows& rows) const {
+    return FindHashed(HashOf(kv, n), kv, n, rows);
+  }
+
+  // Find with the hash of the key values already computed (HashOf).
+  template <typename Rows>
+  int64_t FindHashed(uint64_t h, const Value* const* kv, size_t n, const Rows& rows) const {
     if (slots_.empty()) return -1;
-    uint64_t h = 0x84222325ULL;
-    for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
     // Most probes of a selective join find nothing: a small bit array answers them without touching
     // the slots.
     uint64_t bit = (h >> 40) & bloom_mask_;
     if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
     size_t mask = slots_.size() - 1;
+    const uint64_t tag = Tag(h);
     for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
-      uint32_t s = slots_[i];
+      uint64_t s = slots_[i];
       if (s == 0) return -1;
-      if (hashes_[s - 1] == h) {
-        const auto& row = rows[s - 1];
+      if ((s & kTagMask) == tag) {
+        const uint32_t g = static_cast<uint32_t>(s) - 1;
+        const auto& row = rows[g];
         bool same = true;
         for (size_t k = 0; k < n && same; ++k) same = SameValue(row[k], *kv[k]);
-        if (same) return s - 1;
+        if (same) return g;
       }
     }
   }
@@ -212,29 +231,38 @@ class GroupTable {
   void Prefetch(uint64_t h) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[(h ^ (h >> 32)) & (slots_.size() - 1)]);
   }
+  // The same for a lookup: also the bit array word that answers a missing key.
+  void PrefetchFind(uint64_t h) const {
+    if (slots_.empty()) return;
+    uint64_t bit = (h >> 40) & bloom_mask_;
+    __builtin_prefetch(&bloom_[bit >> 6]);
+    __builtin_prefetch(&slots_[(h ^ (h >> 32)) & (slots_.size() - 1)]);
+  }
 
   template <typename Rows>
   uint32_t FindOrInsertHashed(uint64_t h, const Value* const* kv, size_t n, const Rows& rows, bool* inserted) {
     if ((hashes_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
     size_t mask = slots_.size() - 1;
+    const uint64_t tag = Tag(h);
     for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
-      uint32_t s = slots_[i];
+      uint64_t s = slots_[i];
       if (s == 0) {
         uint32_t idx = static_cast<uint32_t>(hashes_.size());
-        slots_[i] = idx + 1;
+        slots_[i] = tag | (idx + 1);
         hashes_.push_back(h);
         uint64_t bit = (h >> 40) & bloom_mask_;
         bloom_[bit >> 6] |= 1ULL << (bit & 63);
         *inserted = true;
         return idx;
       }
-      if (hashes_[s - 1] == h) {
-        const auto& row = rows[s - 1];
+      if ((s & kTagMask) == tag) {
+        const uint32_t g = static_cast<uint32_t>(s) - 1;
+        const auto& row = rows[g];
         bool same = true;
         for (size_t k = 0; k < n && same; ++k) same = SameValue(row[k], *kv[k]);
         if (same) {
           *inserted = false;
-          return s - 1;
+          return g;
         }
       }
     }
@@ -250,12 +278,16 @@ class GroupTable {
       uint64_t h = hashes_[idx];
       size_t i = (h ^ (h >> 32)) & mask;
       while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = idx + 1;
+      slots_[i] = Tag(h) | (idx + 1);
       uint64_t bit = (h >> 40) & bloom_mask_;
       bloom_[bit >> 6] |= 1ULL << (bit & 63);
     }
   }
-  std::vector<uint32_t, CachedAllocator<uint32_t>> slots_;
+  // A slot holds the group number + 1 in its low half and the hash's high half above it, so a probe
+  // passes other keys without reading hashes_.
+  static constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
+  static uint64_t Tag(uint64_t h) { return h & kTagMask; }
+  std::vector<uint64_t, CachedAllocator<uint64_t>> slots_;
   std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
   std::vector<uint64_t, CachedAllocator<uint64_t>> bloom_;
   uint64_t bloom_mask_ = 0;

@@ -100,6 +100,15 @@ class HashJoinOp final : public Operator {
   bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
+  // Lazily decoded probe records are taken in small batches: their keys are decoded and hashed and
+  // the table's cache lines fetched ahead before any of them is looked up.
+  static constexpr size_t kProbeBatch = 16;
+  std::vector<Row> batch_;
+  const uint8_t* batch_rec_[kProbeBatch] = {};
+  uint64_t batch_hash_[kProbeBatch] = {};
+  bool batch_key_[kProbeBatch] = {};  // false: a NULL key, which meets nothing
+  size_t batch_n_ = 0, batch_pos_ = 0;
+  bool batch_end_ = false;
 };
 
 // Any join condition: every left row against every right row (the right side held in memory).
@@ -182,8 +191,9 @@ class SortOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
-  // After Open: appends every row not yet read, in order, to out (instead of Next() row by row).
-  void TakeSorted(std::vector<Value, CachedAllocator<Value>>* out);
+  // After Open, instead of Next() row by row: hands over the held rows (in input order, width values
+  // each) and the order of those not yet read.
+  void TakeSorted(PodBuffer<Value>* rows, std::vector<uint32_t, CachedAllocator<uint32_t>>* order);
   size_t size() const { return order_.size(); }
  private:
   OperatorPtr child_;

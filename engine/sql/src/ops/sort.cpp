@@ -8,7 +8,10 @@ namespace pendrel::sql {
 namespace {
 
 void PutBigEndian(uint64_t v, int bytes, std::string* out) {
-  for (int b = bytes - 1; b >= 0; --b) out->push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+  char b[8];
+  v = __builtin_bswap64(v);
+  std::memcpy(b, &v, 8);
+  out->append(b + (8 - bytes), static_cast<size_t>(bytes));
 }
 
 }  // namespace
@@ -88,6 +91,7 @@ Status SortOp::Open(ExecContext& ctx) {
     if (fits) dec_scale[k] = sc;
   }
   std::string buf;
+  buf.reserve(n * (keys_.size() * 10 + 8));
   std::vector<uint32_t, CachedAllocator<uint32_t>> off(n + 1, 0);
   for (size_t r = 0; r < n; ++r) {
     for (size_t ki = 0; ki < keys_.size(); ++ki) {
@@ -147,12 +151,13 @@ bool SortOp::Next(ExecContext&, Row& out) {
   return true;
 }
 
-void SortOp::TakeSorted(std::vector<Value, CachedAllocator<Value>>* out) {
-  const size_t w = static_cast<size_t>(width);
-  size_t at = out->size();
-  out->resize(at + (order_.size() - pos_) * w);
-  for (; pos_ < order_.size(); ++pos_, at += w)
-    CopyValues(out->data() + at, rows_.data() + static_cast<size_t>(order_[pos_]) * w, w);
+void SortOp::TakeSorted(PodBuffer<Value>* rows, std::vector<uint32_t, CachedAllocator<uint32_t>>* order) {
+  if (pos_ == 0) *order = std::move(order_);
+  else order->assign(order_.begin() + static_cast<std::ptrdiff_t>(pos_), order_.end());
+  order_.clear();
+  pos_ = 0;
+  *rows = std::move(rows_);
+  rows_.clear();
 }
 
 std::string SortOp::Describe() const {
