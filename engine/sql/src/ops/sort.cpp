@@ -65,28 +65,41 @@ Status SortOp::Open(ExecContext& ctx) {
   const size_t w = static_cast<size_t>(child_->width);
   Row r(w);
   size_t n = 0;
+  // A decimal column whose values all fit 64 bits at their largest scale takes 8 bytes a value (and
+  // the same scale in every row, so the bytes compare as the numbers), else 16. Whether they fit is
+  // known from the smallest and largest value at each scale, gathered while the rows come in (a later
+  // pass over all rows a key at a time would read the whole set once per key).
+  struct ScaleRange {
+    bool seen = false;
+    int64_t lo = 0, hi = 0;
+  };
+  constexpr int kScales = 19;
+  std::vector<ScaleRange> ranges(keys_.size() * kScales);
   while (child_->Next(ctx, r)) {
     rows_.append(r.data(), w);
     ++n;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      const Value& v = r[static_cast<size_t>(keys_[k].index)];
+      if (v.kind != Kind::kDecimal) continue;
+      ScaleRange& sr = ranges[k * kScales + std::min<size_t>(v.scale, kScales - 1)];
+      if (!sr.seen) sr.seen = true, sr.lo = sr.hi = v.i;
+      else sr.lo = std::min(sr.lo, v.i), sr.hi = std::max(sr.hi, v.i);
+    }
   }
   if (!ctx.ok()) return ctx.status;
   // Each row's sort key becomes one byte string that memcmp orders as the keys do; the rows are then
   // ordered by (key, input position), which keeps the sort stable.
-  // A decimal column whose values all fit 64 bits at their largest scale takes 8 bytes a value (and
-  // the same scale in every row, so the bytes compare as the numbers), else 16.
   std::vector<int> dec_scale(keys_.size(), -1);
   for (size_t k = 0; k < keys_.size(); ++k) {
-    int sc = 0;
-    bool any = false;
-    for (size_t r = 0; r < n; ++r) {
-      const Value& v = rows_[r * w + static_cast<size_t>(keys_[k].index)];
-      if (v.kind == Kind::kDecimal) sc = std::max(sc, static_cast<int>(v.scale)), any = true;
-    }
-    bool fits = any;
-    for (size_t r = 0; r < n && fits; ++r) {
-      const Value& v = rows_[r * w + static_cast<size_t>(keys_[k].index)];
-      int64_t x;
-      if (v.kind == Kind::kDecimal && !Rescale(v.i, v.scale, sc, &x)) fits = false;
+    const ScaleRange* sr = ranges.data() + k * kScales;
+    int sc = -1;
+    for (int s = 0; s < kScales; ++s)
+      if (sr[s].seen) sc = s;
+    if (sc < 0) continue;
+    bool fits = true;
+    for (int s = 0; s < kScales && fits; ++s) {
+      int64_t x;  // scaling up is monotonic: the extremes overflow first
+      if (sr[s].seen && (!Rescale(sr[s].lo, s, sc, &x) || !Rescale(sr[s].hi, s, sc, &x))) fits = false;
     }
     if (fits) dec_scale[k] = sc;
   }
