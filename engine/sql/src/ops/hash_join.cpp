@@ -178,14 +178,20 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
           batch_rec_[batch_n_++] = rec;
         }
         if (batch_n_ == 0) return false;
+        // The whole batch is looked up before any of its rows goes on: nothing downstream runs between
+        // a slot's fetch and its use, and the lookups' misses overlap.
+        for (size_t b = 0; b < batch_n_; ++b) {
+          batch_chain_[b] = UINT32_MAX;
+          if (!batch_key_[b]) continue;
+          KeyOf(pkeys, batch_[b].data(), ctx);
+          int64_t g = keys_.FindHashed(batch_hash_[b], kv_.data(), nk, FlatRows{key_rows_.data(), nk});
+          if (g >= 0) batch_chain_[b] = heads_[static_cast<size_t>(g)];
+        }
       }
       const size_t b = batch_pos_++;
-      if (!batch_key_[b]) continue;
+      if (batch_chain_[b] == UINT32_MAX) continue;  // no partner: the other fields are never decoded
       Row& r = batch_[b];
-      KeyOf(pkeys, r.data(), ctx);
-      int64_t g = keys_.FindHashed(batch_hash_[b], kv_.data(), nk, FlatRows{key_rows_.data(), nk});
-      if (g < 0) continue;  // no partner: the other fields are never decoded
-      chain_ = heads_[static_cast<size_t>(g)];
+      chain_ = batch_chain_[b];
       probe_scan_->DecodeFields(batch_rec_[b], rest_fields_, ctx, r);
       probe_ptr_ = r.data();
       return true;
