@@ -67,10 +67,22 @@ void LoadSqlite(const std::vector<gendata::TableData>& tables, sqlite3* db) {
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// The generated folders and the loaded SQLite databases, removed when the program ends.
+struct DataCache {
+  std::map<int64_t, Data> data;
+  ~DataCache() {
+    for (auto& [arg, d] : data) {
+      sqlite3_close(d.db);
+      std::error_code ec;
+      fs::remove_all(d.dir, ec);
+    }
+  }
+};
+
 Data& DataFor(int64_t arg) {
-  static std::map<int64_t, Data> cache;
-  auto it = cache.find(arg);
-  if (it != cache.end()) return it->second;
+  static DataCache cache;
+  auto it = cache.data.find(arg);
+  if (it != cache.data.end()) return it->second;
   Data d;
   d.dir = fs::temp_directory_path() / ("pendrel_bench_sql_" + std::to_string(::getpid()) + "_" + std::to_string(arg));
   fs::remove_all(d.dir);
@@ -81,7 +93,7 @@ Data& DataFor(int64_t arg) {
   }
   sqlite3_open(":memory:", &d.db);
   LoadSqlite(tables, d.db);
-  return cache.emplace(arg, d).first->second;
+  return cache.data.emplace(arg, d).first->second;
 }
 
 std::string SqliteText() {
