@@ -2,6 +2,8 @@
 
 #include "sql/block_cache.h"
 
+#include "dbf/values.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,28 +42,9 @@ Arena::~Arena() {
 }
 
 int64_t Pow10(int n) {
-  static const int64_t k[] = {1LL,
-                              10LL,
-                              100LL,
-                              1000LL,
-                              10000LL,
-                              100000LL,
-                              1000000LL,
-                              10000000LL,
-                              100000000LL,
-                              1000000000LL,
-                              10000000000LL,
-                              100000000000LL,
-                              1000000000000LL,
-                              10000000000000LL,
-                              100000000000000LL,
-                              1000000000000000LL,
-                              10000000000000000LL,
-                              100000000000000000LL,
-                              1000000000000000000LL};
   if (n < 0) return 1;
   if (n > 18) n = 18;
-  return k[n];
+  return dbf::kPow10Int[n];
 }
 
 double AsDouble(const Value& v) {

@@ -14,6 +14,27 @@
 
 namespace pendrel::dbf {
 
+// 10^n for n = 0..18: the scales an exact decimal of a numeric field can take.
+inline constexpr int64_t kPow10Int[19] = {1LL,
+                                          10LL,
+                                          100LL,
+                                          1000LL,
+                                          10000LL,
+                                          100000LL,
+                                          1000000LL,
+                                          10000000LL,
+                                          100000000LL,
+                                          1000000000LL,
+                                          10000000000LL,
+                                          100000000000LL,
+                                          1000000000000LL,
+                                          10000000000000LL,
+                                          100000000000000LL,
+                                          1000000000000000LL,
+                                          10000000000000000LL,
+                                          100000000000000000LL,
+                                          1000000000000000000LL};
+
 struct Decimal {
   int64_t unscaled = 0;
   int scale = 0;  // value = unscaled / 10^scale
