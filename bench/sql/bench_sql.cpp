@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gendata/gendata.h"
+#include "gendata/sqlite_load.h"
 #include "gendata/workload.h"
 #include "sql/engine.h"
 
@@ -28,34 +29,7 @@ struct Data {
 };
 
 void LoadSqlite(const std::vector<gendata::TableData>& tables, sqlite3* db) {
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (const auto& t : tables) {
-    std::string ddl = "CREATE TABLE " + t.name + " (", ins = "INSERT INTO " + t.name + " VALUES (";
-    for (size_t i = 0; i < t.fields.size(); ++i) {
-      const auto& f = t.fields[i];
-      const char* type = f.type == 'C' || f.type == 'D' || f.type == 'L' ? "TEXT" : f.decimals > 0 ? "REAL" : "INTEGER";
-      ddl += (i ? ", " : "") + f.name + " " + type;
-      ins += i ? ", ?" : "?";
-    }
-    sqlite3_exec(db, (ddl + ")").c_str(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, (ins + ")").c_str(), -1, &st, nullptr);
-    for (size_t r = 0; r < t.rows.size(); ++r) {
-      if (t.deleted[r]) continue;
-      for (size_t i = 0; i < t.fields.size(); ++i) {
-        const auto& f = t.fields[i];
-        const auto& v = t.rows[r][i];
-        int col = static_cast<int>(i + 1);
-        if (!v) sqlite3_bind_null(st, col);
-        else if (f.type == 'C' || f.type == 'D' || f.type == 'L') sqlite3_bind_text(st, col, v->c_str(), -1, SQLITE_TRANSIENT);
-        else if (f.decimals > 0) sqlite3_bind_double(st, col, v->empty() ? 0 : std::stod(*v));
-        else sqlite3_bind_int64(st, col, v->empty() ? 0 : std::stoll(*v));
-      }
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-  }
+  if (!gendata::LoadIntoSqlite(tables, db).ok()) std::abort();
   const char* const kIndexes[] = {
       "CREATE INDEX sinf_k ON sinf(codigo_nf, serie_nf)",     "CREATE INDEX sinf_nat ON sinf(natoper_nf)",
       "CREATE INDEX sipronfs_k ON sipronfs(codigo_nf, serie_nf)", "CREATE INDEX sipronfs_item ON sipronfs(codigo_nfp)",
@@ -64,7 +38,6 @@ void LoadSqlite(const std::vector<gendata::TableData>& tables, sqlite3* db) {
       "CREATE INDEX siproecf_item ON siproecf(codpro_pro)",   "CREATE INDEX sdadecf_k ON sdadecf(tp_mov)",
       "CREATE INDEX sincm_k ON SINCM(codigo_ncm)",            "ANALYZE"};
   for (const char* ix : kIndexes) sqlite3_exec(db, ix, nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // The generated folders and the loaded SQLite databases, removed when the program ends.

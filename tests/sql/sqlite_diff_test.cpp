@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gendata/gendata.h"
+#include "gendata/sqlite_load.h"
 #include "gendata/workload.h"
 #include "sql/engine.h"
 
@@ -108,35 +109,8 @@ class SqliteDiff : public ::testing::Test {
     for (const auto& t : tables) ASSERT_TRUE(gendata::WriteDbf(t, dir_->string()).ok());
     ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
     sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    for (const auto& t : tables) {
-      std::string ddl = "CREATE TABLE " + t.name + " (", ins = "INSERT INTO " + t.name + " VALUES (";
-      for (size_t i = 0; i < t.fields.size(); ++i) {
-        const auto& f = t.fields[i];
-        const char* type = f.type == 'C' || f.type == 'D' || f.type == 'L' ? "TEXT" : f.decimals > 0 ? "REAL" : "INTEGER";
-        ddl += (i ? ", " : "") + f.name + " " + type;
-        ins += i ? ", ?" : "?";
-      }
-      ASSERT_EQ(sqlite3_exec(db_, (ddl + ")").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_stmt* st = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(db_, (ins + ")").c_str(), -1, &st, nullptr), SQLITE_OK);
-      for (size_t r = 0; r < t.rows.size(); ++r) {
-        if (t.deleted[r]) continue;
-        for (size_t i = 0; i < t.fields.size(); ++i) {
-          const auto& f = t.fields[i];
-          const auto& v = t.rows[r][i];
-          int col = static_cast<int>(i + 1);
-          if (!v) sqlite3_bind_null(st, col);
-          else if (f.type == 'C' || f.type == 'D' || f.type == 'L') sqlite3_bind_text(st, col, v->c_str(), -1, SQLITE_TRANSIENT);
-          else if (f.decimals > 0) sqlite3_bind_double(st, col, v->empty() ? 0 : std::stod(*v));
-          else sqlite3_bind_int64(st, col, v->empty() ? 0 : std::stoll(*v));
-        }
-        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_reset(st);
-      }
-      sqlite3_finalize(st);
-    }
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    Status loaded = gendata::LoadIntoSqlite(tables, db_);
+    ASSERT_TRUE(loaded.ok()) << loaded.ToString();
   }
   static void TearDownTestSuite() {
     sqlite3_close(db_);
