@@ -129,10 +129,7 @@ EngineTableCursor::~EngineTableCursor() {
 }
 
 void EngineTableCursor::Fail(const QString& what) const {
-  const QString detail = QString::fromUtf8(api_->pd_last_error());
-  settings_.raise(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail, settings_.component);
-  // The raise function does not return; keep the compiler sure of it.
-  throw EDatabaseError(what);
+  RaiseEngineFailure(what, api_->pd_last_error(), settings_.raise, settings_.component);
 }
 
 void EngineTableCursor::Check(int rc, const char* what) const {

@@ -1,5 +1,7 @@
 #include "apollo/engine_link.h"
 
+#include "db/db_errors.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <map>
@@ -30,6 +32,14 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
+
+void RaiseEngineFailure(const QString& what, const char* engine_error, RaiseFn raise,
+                        const TComponent* component) {
+  const QString detail = QString::fromUtf8(engine_error ? engine_error : "");
+  raise(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail, component);
+  // The raise function does not return; keep the compiler sure of it.
+  throw EDatabaseError(what);
+}
 
 const Engine* LoadEngine(const std::string& name) {
   std::lock_guard<std::mutex> lock(EngineMutex());

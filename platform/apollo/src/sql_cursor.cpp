@@ -39,9 +39,7 @@ EngineSqlCursor::~EngineSqlCursor() {
 }
 
 void EngineSqlCursor::Fail(const QString& what) const {
-  const QString detail = QString::fromUtf8(api_->pd_last_error());
-  settings_.raise(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail, settings_.component);
-  throw EDatabaseError(what);
+  RaiseEngineFailure(what, api_->pd_last_error(), settings_.raise, settings_.component);
 }
 
 void EngineSqlCursor::Open(TFieldDefs& defs) {

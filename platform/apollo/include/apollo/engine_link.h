@@ -44,6 +44,10 @@ void SetEngineLibraryOverride(const std::string& name, const std::string& replac
 // when it has one.
 using RaiseFn = void (*)(const QString& message, const TComponent* component);
 
+// Raises `what`, followed by the engine's text of its last failure when it gave one, through `raise`.
+[[noreturn]] void RaiseEngineFailure(const QString& what, const char* engine_error, RaiseFn raise,
+                                     const TComponent* component);
+
 // How a table cursor opens its table.
 struct TableOpenSettings {
   const Engine* engine = nullptr;  // must be loaded
