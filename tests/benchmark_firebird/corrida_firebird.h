@@ -2,6 +2,8 @@
 // scratch folder that holds a fresh teste.fdb on the local server.
 #pragma once
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -50,17 +52,3 @@ class CorridaFirebird : public ::testing::Test {
   QString banco_avisado_;
 };
 
-// Sets an environment variable for the lifetime of the object (nullptr unsets it).
-class VariavelDeAmbiente {
- public:
-  VariavelDeAmbiente(const char* name, const char* value);
-  ~VariavelDeAmbiente();
-
- private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
-};
-
-// A loopback port where nothing listens, at least for the moment it is asked.
-int PortaLivre();

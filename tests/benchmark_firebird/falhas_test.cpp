@@ -64,9 +64,9 @@ TEST_F(CorridaFirebird, ServerOrAccountThatCannotBeReachedReachesTheCrashReporte
   const QString senha = SenhaDaInstalacao();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    VariavelDeAmbiente env("ISC_PASSWORD", c.senha);
+    ScopedEnv env("ISC_PASSWORD", c.senha);
     if (c.porta_livre)
-      form_->connection1->Params()->SetValues("HostName", "127.0.0.1/" + QString::number(PortaLivre()));
+      form_->connection1->Params()->SetValues("HostName", "127.0.0.1/" + QString::number(UnusedPort()));
     else
       form_->connection1->Params()->SetValues("HostName", "localhost");
     avisos_ = 0;

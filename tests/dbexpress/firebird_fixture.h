@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dbexpress/sqlexpr.h"
+#include "support/test_env.h"
 
 class FirebirdTest : public ::testing::Test {
  protected:
@@ -23,19 +24,4 @@ class FirebirdTest : public ::testing::Test {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   QString database_;
-};
-
-// A loopback port where nothing listens, at least for the moment it is asked.
-int UnusedPort();
-
-// Sets an environment variable for the lifetime of the object, restoring the old state after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);  // value nullptr unsets
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  bool had_;
-  std::string old_;
 };
