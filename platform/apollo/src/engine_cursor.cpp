@@ -40,20 +40,6 @@ bool ParseStamp(const char* p, size_t n, double* out) {
   return true;
 }
 
-// Replaces dst's text with the UTF-8 bytes p[0..n), reusing dst's storage for ASCII text.
-void AssignUtf8(QString& dst, const char* p, size_t n) {
-  for (size_t k = 0; k < n; ++k) {
-    if (static_cast<unsigned char>(p[k]) >= 0x80) {
-      dst = QString::fromUtf8(p, static_cast<qsizetype>(n));
-      return;
-    }
-  }
-  const qsizetype len = static_cast<qsizetype>(n);
-  if (dst.size() != len) dst.resize(len);
-  QChar* d = dst.data();
-  for (qsizetype k = 0; k < len; ++k) d[k] = QChar(static_cast<char16_t>(static_cast<unsigned char>(p[k])));
-}
-
 // Writes the UTF-8 form of `text`, NUL-terminated, into `out`, which only ever grows: after the
 // first records nothing is allocated. Returns the start of the text.
 const char* EncodeUtf8(const QString& text, std::string& out) {

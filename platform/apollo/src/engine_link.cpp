@@ -33,6 +33,19 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
 
 }  // namespace
 
+void AssignUtf8(QString& dst, const char* p, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    if (static_cast<unsigned char>(p[k]) >= 0x80) {
+      dst = QString::fromUtf8(p, static_cast<qsizetype>(n));
+      return;
+    }
+  }
+  const qsizetype len = static_cast<qsizetype>(n);
+  if (dst.size() != len) dst.resize(len);
+  QChar* d = dst.data();
+  for (qsizetype k = 0; k < len; ++k) d[k] = QChar(static_cast<char16_t>(static_cast<unsigned char>(p[k])));
+}
+
 void RaiseEngineFailure(const QString& what, const char* engine_error, RaiseFn raise,
                         const TComponent* component) {
   const QString detail = QString::fromUtf8(engine_error ? engine_error : "");

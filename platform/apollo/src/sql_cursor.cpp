@@ -8,20 +8,6 @@ namespace pendrel::packs {
 
 namespace {
 
-// Replaces dst's text with UTF-8 bytes, reusing its storage for ASCII text.
-void AssignText(QString& dst, const char* p, size_t n) {
-  for (size_t k = 0; k < n; ++k) {
-    if (static_cast<unsigned char>(p[k]) >= 0x80) {
-      dst = QString::fromUtf8(p, static_cast<qsizetype>(n));
-      return;
-    }
-  }
-  const qsizetype len = static_cast<qsizetype>(n);
-  if (dst.size() != len) dst.resize(len);
-  QChar* d = dst.data();
-  for (qsizetype k = 0; k < len; ++k) d[k] = QChar(static_cast<char16_t>(static_cast<unsigned char>(p[k])));
-}
-
 double Power10(int n) {
   double v = 1;
   for (int k = 0; k < n; ++k) v *= 10;
@@ -117,7 +103,7 @@ void EngineSqlCursor::ReadField(int index, TFieldSlot& slot) {
   switch (v.type) {
     case PD_SQL_TEXT:
       if (kind == ftString) {
-        AssignText(slot.s, v.text, v.text_len);
+        AssignUtf8(slot.s, v.text, v.text_len);
         slot.null = false;
       } else {
         slot.SetText(QString::fromUtf8(v.text, static_cast<qsizetype>(v.text_len)));

@@ -44,6 +44,10 @@ void SetEngineLibraryOverride(const std::string& name, const std::string& replac
 // when it has one.
 using RaiseFn = void (*)(const QString& message, const TComponent* component);
 
+// Replaces dst's text with the UTF-8 bytes p[0..n), reusing dst's storage for ASCII text (the read
+// loops call this per field, so it allocates nothing after the first records).
+void AssignUtf8(QString& dst, const char* p, size_t n);
+
 // Raises `what`, followed by the engine's text of its last failure when it gave one, through `raise`.
 [[noreturn]] void RaiseEngineFailure(const QString& what, const char* engine_error, RaiseFn raise,
                                      const TComponent* component);
