@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "sql/block_cache.h"
 #include "sql/value.h"
@@ -79,6 +80,50 @@ class PodBuffer {
  private:
   T* p_ = nullptr;
   size_t n_ = 0, cap_ = 0;
+};
+
+}  // namespace pendrel::sql
+
+namespace pendrel::sql {
+
+// Records of one fixed size held in chunks of 2^k records each: growing never moves a record, and the
+// chunks are blocks the block cache hands on from statement to statement. Chunks stay allocated until
+// destruction, so a reset to the same record size reuses them.
+class RecordChunks {
+ public:
+  RecordChunks() = default;
+  RecordChunks(const RecordChunks&) = delete;
+  RecordChunks& operator=(const RecordChunks&) = delete;
+  ~RecordChunks() { Release(); }
+
+  // Empties the store for records of `stride` bytes (a multiple of 8).
+  void Reset(size_t stride) {
+    if (stride != stride_) {
+      Release();
+      stride_ = stride;
+      // About 64 KiB or more per chunk, and at least 16 records.
+      shift_ = 4;
+      while ((stride << shift_) < (64u << 10)) ++shift_;
+    }
+  }
+  size_t stride() const { return stride_; }
+  size_t capacity() const { return chunks_.size() << shift_; }
+  // Makes records 0 .. n-1 addressable.
+  void Reserve(size_t n) {
+    while (capacity() < n) {
+      size_t got = 0;
+      chunks_.push_back(static_cast<char*>(CacheAlloc(stride_ << shift_, &got)));
+    }
+  }
+  char* operator[](size_t i) const { return chunks_[i >> shift_] + (i & ((size_t{1} << shift_) - 1)) * stride_; }
+
+ private:
+  void Release() {
+    for (char* c : chunks_) CacheFree(c, stride_ << shift_);
+    chunks_.clear();
+  }
+  std::vector<char*> chunks_;
+  size_t stride_ = 0, shift_ = 0;
 };
 
 }  // namespace pendrel::sql
