@@ -1,8 +1,12 @@
 #include "sql/block_cache.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace pendrel::sql {
 
@@ -10,19 +14,42 @@ namespace {
 
 constexpr size_t kMinCached = 64u << 10;
 constexpr size_t kMaxCachedTotal = 256u << 20;
+constexpr size_t kHugePage = 2u << 20;
 
 struct Cache {
   std::mutex mu;
-  std::multimap<size_t, void*> free;  // by capacity
+  std::multimap<size_t, void*> free;       // blocks from ::operator new, by capacity
+  std::multimap<size_t, void*> free_huge;  // mapped table blocks, by size
+  std::unordered_map<void*, size_t> mapped;  // every mapped block (in use or kept): its size
   size_t total = 0;
-  ~Cache() {
-    for (auto& [cap, p] : free) ::operator delete(p);
-  }
 };
 
 Cache& TheCache() {
   static Cache* cache = new Cache;  // never destroyed: blocks may be freed during static destruction
   return *cache;
+}
+
+// A cached block of at least `bytes` and at most twice that, or nullptr.
+void* TakeCached(Cache& c, std::multimap<size_t, void*>& from, size_t bytes, size_t* capacity) {
+  auto it = from.lower_bound(bytes);
+  if (it == from.end() || it->first > bytes * 2) return nullptr;
+  void* p = it->second;
+  *capacity = it->first;
+  c.total -= it->first;
+  from.erase(it);
+  return p;
+}
+
+// `size` bytes (a multiple of kHugePage) starting on a huge page boundary, or nullptr.
+void* MapAligned(size_t size) {
+  void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t start = (a + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  const uintptr_t end = start + size, map_end = a + size + kHugePage;
+  if (start > a) ::munmap(p, start - a);
+  if (map_end > end) ::munmap(reinterpret_cast<void*>(end), map_end - end);
+  return reinterpret_cast<void*>(start);
 }
 
 }  // namespace
@@ -31,18 +58,26 @@ void* CacheAlloc(size_t bytes, size_t* capacity) {
   if (bytes >= kMinCached) {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> lock(c.mu);
-    auto it = c.free.lower_bound(bytes);
-    // Take a cached block when it is not much larger than asked.
-    if (it != c.free.end() && it->first <= bytes * 2) {
-      void* p = it->second;
-      *capacity = it->first;
-      c.total -= it->first;
-      c.free.erase(it);
-      return p;
-    }
+    if (void* p = TakeCached(c, c.free, bytes, capacity)) return p;
   }
   *capacity = bytes;
   return ::operator new(bytes == 0 ? 1 : bytes);
+}
+
+void* CacheAllocTable(size_t bytes, size_t* capacity) {
+  if (bytes < kHugePage) return CacheAlloc(bytes, capacity);
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (void* p = TakeCached(c, c.free_huge, bytes, capacity)) return p;
+  const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = MapAligned(size);
+  if (p == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+  c.mapped.emplace(p, size);
+  *capacity = size;
+  return p;
 }
 
 void CacheFree(void* block, size_t capacity) {
@@ -50,6 +85,22 @@ void CacheFree(void* block, size_t capacity) {
   if (capacity >= kMinCached) {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> lock(c.mu);
+    if (capacity >= kHugePage) {
+      // A table block: callers may pass the size they asked for; the block's own size is the one it
+      // was mapped with.
+      auto it = c.mapped.find(block);
+      if (it != c.mapped.end()) {
+        const size_t size = it->second;
+        if (c.total + size <= kMaxCachedTotal) {
+          c.free_huge.emplace(size, block);
+          c.total += size;
+        } else {
+          c.mapped.erase(it);
+          ::munmap(block, size);
+        }
+        return;
+      }
+    }
     if (c.total + capacity <= kMaxCachedTotal) {
       c.free.emplace(capacity, block);
       c.total += capacity;

@@ -6,6 +6,7 @@ namespace pendrel::sql {
 
 namespace {
 
+constexpr size_t kAhead = 4;  // records written or read are fetched this many records ahead
 constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
 
 // Hash of a group's key values: each value's hash folded in by one multiply, one avalanche at the end
@@ -39,7 +40,8 @@ void HashAggregateOp::Layout() {
   size_t nflags = 0;
   for (const AggSpec& spec : aggs_) nflags += spec.fn == AggFn::kSum;
   flags_off_ = off;
-  off += 8 * ((nflags + 63) / 64);
+  flag_words_ = (nflags + 63) / 64;
+  off += 8 * flag_words_;
   slots_.clear();
   uint32_t flag = 0;
   for (const AggSpec& spec : aggs_) {
@@ -68,6 +70,10 @@ void HashAggregateOp::Layout() {
     slots_.push_back(s);
   }
   groups_.Reset((off + 7) & ~size_t{7});
+  // A new group's states can be written straight from its first row unless a DISTINCT aggregate
+  // needs its table of values seen (or there are too many SUMs for StartGroup's flag words).
+  start_ = !slots_.empty() && nflags <= 256;
+  for (const AggSlot& s : slots_) start_ = start_ && !s.distinct;
 }
 
 void HashAggregateOp::NewGroup(char* rec) {
@@ -80,14 +86,54 @@ void HashAggregateOp::NewGroup(char* rec) {
 }
 
 void HashAggregateOp::Rehash(size_t n) {
-  table_.assign(n, 0);
+  // Slots are found by the hash's top bits, which the tag holds: the old table is read in order and
+  // its entries land in the new one in order too.
+  std::vector<uint64_t, TableAllocator<uint64_t>> old(n, 0);
+  old.swap(table_);
+  shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(n));
   const size_t mask = n - 1;
-  for (size_t g = 0; g < ngroups_; ++g) {
-    const uint64_t h = At<uint64_t>(groups_[g], hash_off_);
-    size_t i = h & mask;
+  for (const uint64_t s : old) {
+    if (s == 0) continue;
+    size_t i = static_cast<size_t>(s >> shift_);
     while (table_[i] != 0) i = (i + 1) & mask;
-    table_[i] = (h & kTagMask) | (g + 1);
+    table_[i] = s;
   }
+}
+
+void HashAggregateOp::StartGroup(char* rec, const Value* args) {
+  // Every state word is written once, from the group's first row: nothing of the new record is read
+  // back, so the row does not wait for the record's memory.
+  uint64_t flags[4] = {0, 0, 0, 0};
+  for (size_t a = 0; a < slots_.size(); ++a) {
+    const AggSlot& s = slots_[a];
+    const Value& v = args[a];
+    const bool has = s.kind == StateKind::kCountStar || !v.is_null();
+    switch (s.kind) {
+      case StateKind::kCount:
+      case StateKind::kCountStar: At<int64_t>(rec, s.off) = has; break;
+      case StateKind::kSumExact:
+      case StateKind::kAvgExact: {
+        int64_t x = 0;
+        if (has) {
+          x = v.i;
+          if (v.scale != s.scale) Rescale(v.i, v.scale, s.scale, &x);
+        }
+        At<int64_t>(rec, s.off) = x;
+        if (s.kind == StateKind::kAvgExact) At<int64_t>(rec, s.off + 8) = has;
+        else if (has) flags[s.flag >> 6] |= 1ULL << (s.flag & 63);
+        break;
+      }
+      case StateKind::kSumDouble:
+      case StateKind::kAvgDouble:
+        At<double>(rec, s.off) = has ? AsDouble(v) : 0.0;
+        if (s.kind == StateKind::kAvgDouble) At<int64_t>(rec, s.off + 8) = has;
+        else if (has) flags[s.flag >> 6] |= 1ULL << (s.flag & 63);
+        break;
+      case StateKind::kMin:
+      case StateKind::kMax: At<Value>(rec, s.off) = v; break;
+    }
+  }
+  for (size_t w = 0; w < flag_words_; ++w) At<uint64_t>(rec, flags_off_ + 8 * w) = flags[w];
 }
 
 void HashAggregateOp::Update(char* rec, size_t g, const Value* args) {
@@ -162,92 +208,107 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   const size_t nk = keys_.size(), na = aggs_.size();
   if (nk) {
     table_.assign(1024, 0);
+    shift_ = 64 - 10;
   } else {
     groups_.Reserve(1);
     NewGroup(groups_[0]);
     ngroups_ = 1;
   }
-  // Rows are taken in batches. Each row's key values go straight into the record after the last group
-  // (where a new group's record belongs), its arguments into `args`; the batch's hashes are computed
-  // and their slots fetched ahead, so the cache misses of the lookups overlap. A row of a group seen
-  // before leaves its record behind; a later new group's record moves down over it.
-  constexpr size_t kBatch = 64;
+  // Rows go through three steps, each some rows behind the one before, so that what a step needs
+  // from memory is asked for early and arrives while the input works on the following rows: a row's
+  // key values and arguments are copied into a ring and its key texts fetched; kHashLag rows later
+  // its hash is computed and its slot fetched; kLookLag rows later it is looked up and its group
+  // updated. Without keys every row goes to the one group at once.
+  constexpr size_t kRing = 64, kHashLag = 16, kLookLag = 48;
+  const size_t hash_lag = nk ? kHashLag : 0, look_lag = nk ? kLookLag : 0;
+  ring_.resize(kRing * (nk + na));
+  Value* const ring_keys = ring_.data();
+  Value* const ring_args = ring_.data() + kRing * nk;
+  uint64_t hashes[kRing];
+  auto hash_step = [&](size_t q) {
+    const size_t r = q & (kRing - 1);
+    hashes[r] = KeyHash(ring_keys + r * nk, nk);
+    __builtin_prefetch(&table_[hashes[r] >> shift_]);
+  };
+  auto look_step = [&](size_t p) {
+    const size_t r = p & (kRing - 1);
+    size_t g = 0;
+    if (nk) {
+      const uint64_t h = hashes[r];
+      const uint64_t tag = h & kTagMask;
+      const Value* kv = ring_keys + r * nk;
+      const size_t mask = table_.size() - 1;
+      size_t i = static_cast<size_t>(h >> shift_);
+      for (;; i = (i + 1) & mask) {
+        const uint64_t s = table_[i];
+        if (s == 0) break;
+        if ((s & kTagMask) != tag) continue;
+        g = static_cast<uint32_t>(s) - 1;
+        char* rec = groups_[g];
+        if (At<uint64_t>(rec, hash_off_) != h) continue;
+        const Value* gk = reinterpret_cast<const Value*>(rec);
+        bool same = true;
+        for (size_t k = 0; k < nk && same; ++k) same = SameValue(gk[k], kv[k]);
+        if (same) break;
+      }
+      if (table_[i] == 0) {
+        g = ngroups_++;
+        // The records a few groups on are fetched for writing ahead of their use.
+        groups_.Reserve(ngroups_ + kAhead);
+        groups_.Prefetch(g + kAhead, true);
+        char* rec = groups_[g];
+        CopyValues(reinterpret_cast<Value*>(rec), kv, nk);
+        At<uint64_t>(rec, hash_off_) = h;
+        table_[i] = tag | (g + 1);
+        if (ngroups_ * 2 > table_.size()) Rehash(table_.size() * 2);
+        if (start_) {
+          StartGroup(rec, ring_args + r * na);
+          return;
+        }
+        NewGroup(rec);
+      }
+    }
+    if (na) Update(groups_[g], g, ring_args + r * na);
+  };
   Row in(static_cast<size_t>(child_->width));
-  std::vector<Value> args(kBatch * na);
-  uint64_t hashes[kBatch];
-  bool more = true;
-  while (more) {
-    groups_.Reserve(ngroups_ + kBatch);
-    const size_t first = ngroups_;
-    size_t nb = 0;
-    while (nb < kBatch) {
-      if (!child_->Next(ctx, in)) {
-        more = false;
-        break;
+  size_t n = 0;  // rows read
+  while (child_->Next(ctx, in)) {
+    if (ctx.Cancelled()) return ctx.status;
+    const size_t r = n & (kRing - 1);
+    Value* kv = ring_keys + r * nk;
+    for (size_t k = 0; k < nk; ++k) {
+      if (key_cols_[k] >= 0) {
+        kv[k] = in[static_cast<size_t>(key_cols_[k])];
+      } else {
+        Value t;
+        kv[k] = Eval(*keys_[k], in, ctx, t);
       }
-      if (ctx.Cancelled()) return ctx.status;
-      if (nk) {
-        Value* kv = reinterpret_cast<Value*>(groups_[first + nb]);
-        for (size_t k = 0; k < nk; ++k) {
-          if (key_cols_[k] >= 0) {
-            kv[k] = in[static_cast<size_t>(key_cols_[k])];
-          } else {
-            Value t;
-            kv[k] = Eval(*keys_[k], in, ctx, t);
-          }
-        }
-        hashes[nb] = KeyHash(kv, nk);
+      // Texts are often in rows nobody has read yet (a joined table's other columns).
+      if (kv[k].kind == Kind::kText && kv[k].len) {
+        __builtin_prefetch(kv[k].p);
+        if ((reinterpret_cast<uintptr_t>(kv[k].p) ^ reinterpret_cast<uintptr_t>(kv[k].p + kv[k].len - 1)) >= 64)
+          __builtin_prefetch(kv[k].p + kv[k].len - 1);
       }
-      Value* ab = args.data() + nb * na;
-      for (size_t a = 0; a < na; ++a) {
-        const AggSlot& s = slots_[a];
-        if (s.arg_col >= 0) {
-          ab[a] = in[static_cast<size_t>(s.arg_col)];
-        } else if (aggs_[a].arg) {
-          Value t;
-          ab[a] = Eval(*aggs_[a].arg, in, ctx, t);
-        }
+    }
+    Value* ab = ring_args + r * na;
+    for (size_t a = 0; a < na; ++a) {
+      const AggSlot& s = slots_[a];
+      if (s.arg_col >= 0) {
+        ab[a] = in[static_cast<size_t>(s.arg_col)];
+      } else if (aggs_[a].arg) {
+        Value t;
+        ab[a] = Eval(*aggs_[a].arg, in, ctx, t);
       }
-      ++nb;
     }
     if (!ctx.ok()) return ctx.status;
-    if (nk) {
-      const size_t mask = table_.size() - 1;
-      for (size_t b = 0; b < nb; ++b) __builtin_prefetch(&table_[hashes[b] & mask]);
-    }
-    for (size_t b = 0; b < nb; ++b) {
-      size_t g = 0;
-      if (nk) {
-        const uint64_t h = hashes[b];
-        const uint64_t tag = h & kTagMask;
-        const Value* kv = reinterpret_cast<const Value*>(groups_[first + b]);
-        size_t mask = table_.size() - 1;
-        size_t i = h & mask;
-        for (;; i = (i + 1) & mask) {
-          const uint64_t s = table_[i];
-          if (s == 0) break;
-          if ((s & kTagMask) != tag) continue;
-          g = static_cast<uint32_t>(s) - 1;
-          char* rec = groups_[g];
-          if (At<uint64_t>(rec, hash_off_) != h) continue;
-          const Value* gk = reinterpret_cast<const Value*>(rec);
-          bool same = true;
-          for (size_t k = 0; k < nk && same; ++k) same = SameValue(gk[k], kv[k]);
-          if (same) break;
-        }
-        if (table_[i] == 0) {
-          g = ngroups_++;
-          char* rec = groups_[g];
-          if (g != first + b) CopyValues(reinterpret_cast<Value*>(rec), kv, nk);
-          At<uint64_t>(rec, hash_off_) = h;
-          NewGroup(rec);
-          table_[i] = tag | (g + 1);
-          if (ngroups_ * 2 > table_.size()) Rehash(table_.size() * 2);
-        }
-      }
-      if (na) Update(groups_[g], g, args.data() + b * na);
-    }
+    ++n;
+    if (nk && n > hash_lag) hash_step(n - 1 - hash_lag);
+    if (n > look_lag) look_step(n - 1 - look_lag);
   }
+  if (!ctx.ok()) return ctx.status;
+  if (nk)
+    for (size_t q = n > hash_lag ? n - hash_lag : 0; q < n; ++q) hash_step(q);
+  for (size_t p = n > look_lag ? n - look_lag : 0; p < n; ++p) look_step(p);
   return ctx.status;
 }
 
@@ -267,6 +328,7 @@ bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
   }
   if (pos_ >= ngroups_) return false;
   const size_t g = pos_++;
+  if (g + kAhead < ngroups_) groups_.Prefetch(g + kAhead, false);
   char* rec = groups_[g];
   const size_t nk = keys_.size(), na = aggs_.size();
   out.resize(static_cast<size_t>(width));

@@ -173,23 +173,28 @@ class HashAggregateOp final : public Operator {
   };
   void Layout();
   void NewGroup(char* rec);
+  void StartGroup(char* rec, const Value* args);
+  bool start_ = false;  // new groups start with StartGroup
   void Update(char* rec, size_t g, const Value* args);
   std::vector<std::unique_ptr<KeyTable>> seen_;
   std::string dkey_;
+  std::vector<Value> ring_;  // rows between being read and being grouped
   OperatorPtr child_;
   std::vector<ExprPtr> keys_;
   std::vector<AggSpec> aggs_;
   std::vector<int> key_cols_;  // per key: its column of the input row, or -1 when evaluated
   std::vector<AggSlot> slots_;
   // Per group one record: the key values, the key hash, the flag words, the aggregate states.
-  size_t hash_off_ = 0, flags_off_ = 0;
+  size_t hash_off_ = 0, flags_off_ = 0, flag_words_ = 0;
   RecordChunks groups_;
   size_t ngroups_ = 0;
   // Exact sums past the 64-bit range: per group x aggregate, the wrapped carries (the true sum is
   // sum + carry * 2^64). Rare, so kept aside.
   std::unordered_map<uint64_t, int64_t> carry_;
-  // Group lookup: open addressing; a slot holds the hash's high half and the group number + 1.
-  std::vector<uint64_t, CachedAllocator<uint64_t>> table_;
+  // Group lookup: open addressing from the hash's top bits (table_[h >> shift_]); a slot holds the
+  // hash's high half and the group number + 1.
+  std::vector<uint64_t, TableAllocator<uint64_t>> table_;
+  unsigned shift_ = 64;
   void Rehash(size_t n);
   size_t pos_ = 0;
 };

@@ -2,6 +2,7 @@
 // zero bytes (for Value: NULL). Used for the rows an operator holds.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,14 @@ class RecordChunks {
     }
   }
   char* operator[](size_t i) const { return chunks_[i >> shift_] + (i & ((size_t{1} << shift_) - 1)) * stride_; }
+  // Asks the cache for record i's lines (to be written when `write`); i must be addressable.
+  void Prefetch(size_t i, bool write) const {
+    const uintptr_t p = reinterpret_cast<uintptr_t>((*this)[i]);
+    for (uintptr_t q = p & ~uintptr_t{63}; q < p + stride_; q += 64) {
+      if (write) __builtin_prefetch(reinterpret_cast<const void*>(q), 1);
+      else __builtin_prefetch(reinterpret_cast<const void*>(q), 0);
+    }
+  }
 
  private:
   void Release() {
