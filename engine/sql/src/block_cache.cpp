@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -15,12 +16,18 @@ namespace {
 constexpr size_t kMinCached = 64u << 10;
 constexpr size_t kMaxCachedTotal = 256u << 20;
 constexpr size_t kHugePage = 2u << 20;
+// Growable blocks: address space reserved up front, made usable as the buffer grows, so growing never
+// copies; kept with their pages when freed.
+constexpr size_t kGrowReserve = size_t{16} << 30;
+constexpr size_t kGrowStep = 2u << 20;
 
 struct Cache {
   std::mutex mu;
   std::multimap<size_t, void*> free;       // blocks from ::operator new, by capacity
   std::multimap<size_t, void*> free_huge;  // mapped table blocks, by size
   std::unordered_map<void*, size_t> mapped;  // every mapped block (in use or kept): its size
+  std::multimap<size_t, void*> free_grow;      // growable blocks kept, by usable size
+  std::unordered_map<void*, size_t> growable;  // every growable block (in use or kept): usable size
   size_t total = 0;
 };
 
@@ -80,11 +87,87 @@ void* CacheAllocTable(size_t bytes, size_t* capacity) {
   return p;
 }
 
+namespace {
+
+size_t RoundStep(size_t n) { return (n + kGrowStep - 1) & ~(kGrowStep - 1); }
+
+// Makes bytes [from, to) of a growable block usable.
+bool Commit(void* block, size_t from, size_t to) {
+  return ::mprotect(static_cast<char*>(block) + from, to - from, PROT_READ | PROT_WRITE) == 0;
+}
+
+}  // namespace
+
+void* CacheAllocGrowable(size_t bytes, size_t* capacity) {
+  if (bytes < kGrowStep || bytes > kGrowReserve) return CacheAlloc(bytes, capacity);
+  Cache& c = TheCache();
+  {
+    std::lock_guard<std::mutex> lock(c.mu);
+    // The kept block nearest in size above the request, else the largest one, grown.
+    auto it = c.free_grow.lower_bound(bytes);
+    if (it == c.free_grow.end() && !c.free_grow.empty()) it = std::prev(c.free_grow.end());
+    if (it != c.free_grow.end()) {
+      void* p = it->second;
+      size_t usable = it->first;
+      c.total -= usable;
+      c.free_grow.erase(it);
+      if (usable < bytes) {
+        const size_t want = RoundStep(bytes);
+        if (!Commit(p, usable, want)) {
+          c.growable.erase(p);
+          ::munmap(p, kGrowReserve);
+          throw std::bad_alloc();
+        }
+        usable = c.growable[p] = want;
+      }
+      *capacity = usable;
+      return p;
+    }
+  }
+  void* p = ::mmap(nullptr, kGrowReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return CacheAlloc(bytes, capacity);  // no room to reserve: an ordinary block
+  const size_t usable = RoundStep(bytes);
+  if (!Commit(p, 0, usable)) {
+    ::munmap(p, kGrowReserve);
+    throw std::bad_alloc();
+  }
+  std::lock_guard<std::mutex> lock(c.mu);
+  c.growable.emplace(p, usable);
+  *capacity = usable;
+  return p;
+}
+
+bool CacheGrow(void* block, size_t bytes, size_t* capacity) {
+  if (block == nullptr) return false;
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  auto it = c.growable.find(block);
+  if (it == c.growable.end() || bytes > kGrowReserve) return false;
+  if (bytes > it->second) {
+    const size_t want = RoundStep(bytes);
+    if (!Commit(block, it->second, want)) return false;
+    it->second = want;
+  }
+  *capacity = it->second;
+  return true;
+}
+
 void CacheFree(void* block, size_t capacity) {
   if (block == nullptr) return;
   if (capacity >= kMinCached) {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> lock(c.mu);
+    auto g = c.growable.find(block);
+    if (g != c.growable.end()) {
+      if (c.total + g->second <= kMaxCachedTotal) {
+        c.free_grow.emplace(g->second, block);
+        c.total += g->second;
+      } else {
+        c.growable.erase(g);
+        ::munmap(block, kGrowReserve);
+      }
+      return;
+    }
     if (capacity >= kHugePage) {
       // A table block: callers may pass the size they asked for; the block's own size is the one it
       // was mapped with.

@@ -15,7 +15,13 @@ void* CacheAlloc(size_t bytes, size_t* capacity);
 // The same for a hash table, read and written in random order: blocks of 2 MiB or more are aligned to
 // huge pages and the system is asked to back them so, which spares most address translation misses.
 void* CacheAllocTable(size_t bytes, size_t* capacity);
-// Returns a block from CacheAlloc or CacheAllocTable (with the capacity it gave or the size asked for)
+// The same for a buffer that keeps growing (rows held by an operator): a block of 2 MiB or more is
+// the start of a large reserved address range, so CacheGrow can extend it where it lies.
+void* CacheAllocGrowable(size_t bytes, size_t* capacity);
+// Extends a block from CacheAllocGrowable in place to at least `bytes`, setting *capacity; false when
+// the block cannot grow so (an ordinary block, or too large), in which case nothing changes.
+bool CacheGrow(void* block, size_t bytes, size_t* capacity);
+// Returns a block from CacheAlloc, CacheAllocTable or CacheAllocGrowable (with the capacity it gave or the size asked for)
 // or from ::operator new of that size.
 void CacheFree(void* block, size_t capacity);
 

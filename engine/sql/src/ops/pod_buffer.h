@@ -71,7 +71,13 @@ class PodBuffer {
     size_t cap = cap_ ? cap_ * 2 : 256;
     while (cap < want) cap *= 2;
     size_t got = 0;
-    void* q = CacheAlloc(cap * sizeof(T), &got);
+    // From 2 MiB on the buffer lives in a growable block, which later growth extends in
+    // place instead of copying.
+    if (CacheGrow(p_, cap * sizeof(T), &got)) {
+      cap_ = got / sizeof(T);
+      return;
+    }
+    void* q = cap * sizeof(T) >= (2u << 20) ? CacheAllocGrowable(cap * sizeof(T), &got) : CacheAlloc(cap * sizeof(T), &got);
     if (n_) std::memcpy(q, static_cast<const void*>(p_), n_ * sizeof(T));
     CacheFree(p_, cap_ * sizeof(T));
     p_ = static_cast<T*>(q);
