@@ -24,17 +24,34 @@ void DecodeField(const dbf::Schema& schema, const FieldDesc& f, const uint8_t* r
 // at a time. Most stored text needs no conversion and points straight into the record; the rest is
 // converted from `cp` into arena.
 inline void DecodeCharacter(const uint8_t* p, size_t width, const dbf::Utf8Table& cp, Arena* arena, Value* out) {
-  size_t n = width;
   constexpr uint64_t kBlanks = 0x2020202020202020ull, kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
-  for (uint64_t w; n >= 8 && (std::memcpy(&w, p + n - 8, 8), w == kBlanks);) n -= 8;
+  auto plain = [&](uint64_t w) { return ((w | ((w - kOnes) & ~w)) & kHigh) == 0; };  // no high bit, no zero byte
+  size_t n = width;
+  // Trailing blanks: whole blank words, then the blanks at the top of the last word.
+  for (uint64_t w; n >= 8;) {
+    std::memcpy(&w, p + n - 8, 8);
+    w ^= kBlanks;
+    if (w != 0) {
+      n -= static_cast<size_t>(__builtin_clzll(w)) / 8;
+      break;
+    }
+    n -= 8;
+  }
   while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
   bool ascii = true;
-  size_t i = 0;
-  for (uint64_t w; ascii && i + 8 <= n; i += 8) {
-    std::memcpy(&w, p + i, 8);
-    ascii = ((w | ((w - kOnes) & ~w)) & kHigh) == 0;  // no high bit, no zero byte
+  if (n >= 8) {
+    uint64_t w;
+    size_t i = 0;
+    for (; ascii && i + 8 <= n; i += 8) ascii = (std::memcpy(&w, p + i, 8), plain(w));
+    if (ascii && i < n) ascii = (std::memcpy(&w, p + n - 8, 8), plain(w));
+  } else if (width >= 8 && n > 0) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t mask = ~0ull >> (64 - 8 * n);
+    ascii = plain((w & mask) | (kBlanks & ~mask));
+  } else {
+    for (size_t i = 0; ascii && i < n; ++i) ascii = p[i] < 0x80 && p[i] != 0;
   }
-  for (; ascii && i < n; ++i) ascii = p[i] < 0x80 && p[i] != 0;
   if (ascii) {
     out->SetText(std::string_view(reinterpret_cast<const char*>(p), n));
   } else {
@@ -66,22 +83,20 @@ digits:
     neg = true;
     ++i;
   }
+  const uint8_t* q = p + i;
+  const uint8_t* const end = p + w;
   uint64_t v = 0;
-  int digits = 0, frac = -1;
-  for (; i < w; ++i) {
-    unsigned d = static_cast<unsigned>(p[i]) - '0';
-    if (d < 10) {
-      v = v * 10 + d;
-      ++digits;
-      if (frac >= 0) ++frac;
-    } else if (p[i] == '.' && frac < 0) {
-      frac = 0;
-    } else {
-      return false;
-    }
+  unsigned d;
+  const uint8_t* const int_start = q;
+  for (; q < end && (d = static_cast<unsigned>(*q) - '0') < 10; ++q) v = v * 10 + d;
+  int digits = static_cast<int>(q - int_start), frac = 0;
+  if (q < end && *q == '.') {
+    const uint8_t* const frac_start = ++q;
+    for (; q < end && (d = static_cast<unsigned>(*q) - '0') < 10; ++q) v = v * 10 + d;
+    frac = static_cast<int>(q - frac_start);
+    digits += frac;
   }
-  if (digits == 0 || digits > 18) return false;
-  if (frac < 0) frac = 0;
+  if (q != end || digits == 0 || digits > 18) return false;
   if (frac < decimals || frac > 18) return false;
   if (frac > scale) v /= static_cast<uint64_t>(Pow10(frac - scale));
   out->SetDecimal(neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v), scale);
