@@ -198,6 +198,7 @@ class RowBlocks {
     return blocks_.back().p + fill_++ * width_;
   }
   const Value* row(size_t i) const { return blocks_[i >> shift_].p + (i & (per_block_ - 1)) * width_; }
+  Value* row(size_t i) { return blocks_[i >> shift_].p + (i & (per_block_ - 1)) * width_; }
   size_t size() const { return size_; }
   void clear();
 

@@ -131,10 +131,40 @@ struct PackedField {
   int dec_scale = 0;    // decimals: every value at this scale
   int char_bits = 0;    // text: bits a character
   uint32_t chars = 0;   // text: characters (the longest text)
-  int char_base = 0;     // text: subtracted from each byte
+  int char_base = 0;    // text: subtracted from each byte
+  bool swar = false;    // text: inline texts packed a word of characters at a time (PackInline)
 };
 
-// Plans the packed key, or returns false when it does not fit `limit` bits with `idx_bits` left over.
+// The first n of 8 bytes (a big-endian word), for n = 0..16 (beyond 8: all).
+constexpr uint64_t HeadMask(uint32_t n) { return n >= 8 ? ~0ULL : n == 0 ? 0 : ~0ULL << (64 - 8 * n); }
+
+// A big-endian word of 8 numbers below 2^c, a byte each, as one number of 8c bits (c = 1..8).
+inline uint64_t Squeeze(uint64_t v, int c) {
+  v = ((v & 0xFF00FF00FF00FF00ULL) >> (8 - c)) | (v & 0x00FF00FF00FF00FFULL);
+  v = ((v & 0xFFFF0000FFFF0000ULL) >> (16 - 2 * c)) | (v & 0x0000FFFF0000FFFFULL);
+  return ((v & 0xFFFFFFFF00000000ULL) >> (32 - 4 * c)) | (v & 0x00000000FFFFFFFFULL);
+}
+
+inline uint64_t LoadBigEndian(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return __builtin_bswap64(x);
+}
+
+// The characters of a staged inline text (all 16 bytes of the slot readable; those past len are
+// masked off) as the field's run of bits, without a loop over the characters.
+inline uint64_t PackInline(const uint8_t* slot, uint32_t len, const PackedField& f) {
+  const int c = f.char_bits;
+  const uint64_t base = 0x0101010101010101ULL * static_cast<uint64_t>(f.char_base);
+  // No byte is below char_base, so subtracting it from every byte borrows nothing.
+  const uint64_t m0 = HeadMask(len), m1 = HeadMask(len < 8 ? 0 : len - 8);
+  const uint64_t w0 = Squeeze((LoadBigEndian(slot) & m0) - (base & m0), c);
+  if (f.chars <= 8) return w0 >> (c * static_cast<int>(8 - f.chars));
+  const uint64_t w1 = Squeeze((LoadBigEndian(slot + 8) & m1) - (base & m1), c);
+  return (w0 << (c * static_cast<int>(f.chars - 8))) | (w1 >> (c * static_cast<int>(16 - f.chars)));
+}
+
+// Plans the packed key, or returns false when it does not fit 128 bits with `idx_bits` left over.
 bool PlanPacked(const std::vector<SortKey>& keys, const std::vector<KeyStats>& stats, int idx_bits,
                 std::vector<PackedField>* out) {
   int total = idx_bits;
@@ -157,6 +187,7 @@ bool PlanPacked(const std::vector<SortKey>& keys, const std::vector<KeyStats>& s
         if (st.max_len > 128) return false;
         f.chars = st.max_len;
         f.value_bits = f.char_bits * static_cast<int>(f.chars);
+        f.swar = f.char_bits <= 8 && f.value_bits <= 64 && f.chars <= kSlotLen && f.char_base >= 0;
         break;
       }
       case Kind::kDecimal: {
@@ -224,11 +255,14 @@ K PackRow(const Value* staged, const Value* row, const std::vector<PackedField>&
     }
     if (f.value_bits > 0) {
       switch (f.kind) {
-        case Kind::kText: {
-          for (uint32_t j = 0; j < len; ++j) key = (key << f.char_bits) | static_cast<unsigned>(text[j] - f.char_base);
-          key <<= f.char_bits * static_cast<int>(f.chars - len);
+        case Kind::kText:
+          if (f.swar && text == SlotBytes(&v)) {
+            key = (key << f.value_bits) | PackInline(text, len, f);
+          } else {
+            for (uint32_t j = 0; j < len; ++j) key = (key << f.char_bits) | static_cast<unsigned>(text[j] - f.char_base);
+            key <<= f.char_bits * static_cast<int>(f.chars - len);
+          }
           break;
-        }
         case Kind::kDecimal: {
           int64_t at = v.i;
           if (v.scale != f.dec_scale) Rescale(v.i, v.scale, f.dec_scale, &at);  // fits: checked beforehand
