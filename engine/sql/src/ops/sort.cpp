@@ -321,17 +321,28 @@ void RadixSort(K* a, K* tmp, size_t n, int bits, uint32_t* count) {
   InsertionSort(a, n);
 }
 
+// Room for n values of T from the block cache, not initialised (every one is written before it is read).
+template <typename T>
+struct Scratch {
+  explicit Scratch(size_t n) : p(static_cast<T*>(CacheAlloc(n * sizeof(T), &cap))) {}
+  ~Scratch() { CacheFree(p, cap); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T* p;
+  size_t cap = 0;
+};
+
 template <typename K>
 void SortPacked(const RowBlocks& rows, const RowBlocks& staged, const std::vector<PackedField>& fields, int idx_bits,
                 int total_bits, SortOp::RowOrder* sorted) {
   const size_t n = rows.size();
-  std::vector<K, CachedAllocator<K>> keys(n), tmp(n);
-  for (size_t r = 0; r < n; ++r) keys[r] = PackRow<K>(staged.row(r), rows.row(r), fields, idx_bits, r);
+  Scratch<K> keys(n), tmp(n);
+  for (size_t r = 0; r < n; ++r) keys.p[r] = PackRow<K>(staged.row(r), rows.row(r), fields, idx_bits, r);
   std::vector<uint32_t> count(static_cast<size_t>(total_bits / 8 + 2) * 2049);
-  RadixSort(keys.data(), tmp.data(), n, total_bits, count.data());
-  sorted->resize(n);
+  RadixSort(keys.p, tmp.p, n, total_bits, count.data());
+  sorted->reserve(n);
   const K idx_mask = LowMask<K>(idx_bits);
-  for (size_t i = 0; i < n; ++i) (*sorted)[i] = rows.row(static_cast<size_t>(keys[i] & idx_mask));
+  for (size_t i = 0; i < n; ++i) sorted->push_back(rows.row(static_cast<size_t>(keys.p[i] & idx_mask)));
 }
 
 }  // namespace
