@@ -37,6 +37,7 @@ struct KeyStats {
   Kind kind = Kind::kNull;  // of the non-NULL values
   bool mixed = false;       // non-NULL values of more than one kind
   bool has_null = false;
+  bool texts = false;       // a text was seen
   // Text: lengths and the smallest and largest byte.
   uint32_t min_len = UINT32_MAX, max_len = 0;
   uint8_t lo_byte = 255, hi_byte = 0;
@@ -49,8 +50,7 @@ struct KeyStats {
   // Logical, date: the smallest and largest number; double: of its ordered bits.
   uint64_t lo = UINT64_MAX, hi = 0;
 
-  // Notes v and writes its staged form to *slot: the value itself, or for a text its bytes inline
-  // when they fit, so that packing the keys reads neither the held rows nor the text bytes again.
+  // Notes v and writes it to *slot (a text there is then rewritten by StageText).
   void Add(const Value& v, Value* slot) {
     if (v.is_null()) {
       has_null = true;
@@ -63,22 +63,12 @@ struct KeyStats {
       kind = v.kind;
     }
     switch (v.kind) {
-      case Kind::kText: {
+      case Kind::kText:  // its bytes are read by StageText, a row later
+        *slot = v;
         min_len = std::min(min_len, v.len);
         max_len = std::max(max_len, v.len);
-        const auto* s = reinterpret_cast<const uint8_t*>(v.p);
-        uint8_t* out = SlotBytes(slot);
-        uint8_t l = lo_byte, h = hi_byte;
-        if (v.len <= kSlotLen) {
-          for (uint32_t j = 0; j < v.len; ++j) out[j] = s[j], l = std::min(l, s[j]), h = std::max(h, s[j]);
-          out[kSlotLen] = static_cast<uint8_t>(v.len);
-        } else {
-          for (uint32_t j = 0; j < v.len; ++j) l = std::min(l, s[j]), h = std::max(h, s[j]);
-          out[kSlotLen] = kSlotLong;
-        }
-        lo_byte = l, hi_byte = h;
+        __builtin_prefetch(v.p);
         return;
-      }
       case Kind::kDecimal: {
         *slot = v;
         ScaleRange& sr = ranges[std::min<size_t>(v.scale, kScales - 1)];
@@ -99,6 +89,25 @@ struct KeyStats {
         return;
       }
     }
+  }
+
+  // Rewrites a staged text in its inline form: its bytes, then its length, when they fit, so that
+  // packing the keys reads neither the held rows nor the text bytes again; notes its bytes. Called a
+  // row after Add, so that the bytes (anywhere in memory) are fetched while the next row is made.
+  void StageText(Value* slot) {
+    if (slot->kind != Kind::kText) return;  // NULL (marked by Add)
+    const Value v = *slot;
+    const auto* s = reinterpret_cast<const uint8_t*>(v.p);
+    uint8_t* out = SlotBytes(slot);
+    uint8_t l = lo_byte, h = hi_byte;
+    if (v.len <= kSlotLen) {
+      for (uint32_t j = 0; j < v.len; ++j) out[j] = s[j], l = std::min(l, s[j]), h = std::max(h, s[j]);
+      out[kSlotLen] = static_cast<uint8_t>(v.len);
+    } else {
+      for (uint32_t j = 0; j < v.len; ++j) l = std::min(l, s[j]), h = std::max(h, s[j]);
+      out[kSlotLen] = kSlotLong;
+    }
+    lo_byte = l, hi_byte = h;
   }
 
   // The scale at which every decimal of the column fits 64 bits (the largest seen), or -1.
@@ -421,11 +430,23 @@ Status SortOp::Open(ExecContext& ctx) {
   // in (a later pass over the held rows a key at a time would read the whole set once per key).
   std::vector<KeyStats> stats(keys_.size());
   RowBlocks staged(keys_.size());  // each row's keys, a Value each (see KeyStats::Add)
+  std::vector<size_t> text_keys;
+  Value* last = nullptr;  // the previous row's staged keys, whose texts are still to be staged
+  auto stage_texts = [&](Value* slots) {
+    for (size_t k : text_keys) stats[k].StageText(slots + k);
+  };
   while (child_->Next(ctx, r)) {
     CopyValues(rows.Add(), r.data(), w);
     Value* slot = staged.Add();
-    for (size_t k = 0; k < keys_.size(); ++k) stats[k].Add(r[static_cast<size_t>(keys_[k].index)], slot + k);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      const Value& v = r[static_cast<size_t>(keys_[k].index)];
+      if (v.kind == Kind::kText && !stats[k].texts) stats[k].texts = true, text_keys.push_back(k);
+      stats[k].Add(v, slot + k);
+    }
+    if (last != nullptr) stage_texts(last);
+    last = slot;
   }
+  if (last != nullptr) stage_texts(last);
   if (!ctx.ok()) return ctx.status;
   const size_t n = rows.size();
   if (n <= 1) {
