@@ -346,7 +346,10 @@ void SortPacked(const RowBlocks& rows, const RowBlocks& staged, const std::vecto
                 int total_bits, SortOp::RowOrder* sorted) {
   const size_t n = rows.size();
   Scratch<K> keys(n), tmp(n);
-  for (size_t r = 0; r < n; ++r) keys.p[r] = PackRow<K>(staged.row(r), rows.row(r), fields, idx_bits, r);
+  for (size_t r = 0; r < n; ++r) {
+    if (r + 16 < n) __builtin_prefetch(staged.row(r + 16));
+    keys.p[r] = PackRow<K>(staged.row(r), rows.row(r), fields, idx_bits, r);
+  }
   std::vector<uint32_t> count(static_cast<size_t>(total_bits / 8 + 2) * 2049);
   RadixSort(keys.p, tmp.p, n, total_bits, count.data());
   sorted->reserve(n);
