@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "dbf/create.h"
@@ -188,6 +190,75 @@ TEST_F(SqlReader, NullFlagsAfterVarchar) {
       EXPECT_EQ((*rs)->row(i)[2].i, 10 + i);
     }
   }
+}
+
+// Numbers read the same whatever form the writer stored them in: right- or left-aligned, leading
+// zeros, fewer or more decimals than declared, a sign; blank reads 0, junk reads NULL.
+TEST_F(SqlReader, StoredNumbersReadAlikeInEveryForm) {
+  struct Case {
+    const char* stored;  // 8 bytes of an N(8,2) field
+    bool null;
+    int64_t cents;
+  };
+  const Case cases[] = {
+      {"  123.45", false, 12345}, {"   -1.50", false, -150}, {"00012.30", false, 1230}, {"12.3    ", false, 1230},
+      {"     1.5", false, 150},   {"  12.345", false, 1234}, {"  -0.005", false, 0},    {"+5.00   ", false, 500},
+      {"    -.50", false, -50},   {"      7.", false, 700},  {"        ", false, 0},    {"********", true, 0},
+      {" 1.2.3  ", true, 0},      {"   - 1.0", true, 0},     {"       -", true, 0},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  Make("nums", {{"ID", 'N', 3}, {"V", 'N', 8, 2}}, n, [&](dbf::Table& t, uint8_t* rec, int i) {
+    ASSERT_TRUE(t.SetInt64(rec, 0, i).ok());
+    std::memcpy(rec + t.schema().field(1).offset, cases[i].stored, 8);
+  });
+  auto rs = Run("select id, v from nums order by id");
+  ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+  ASSERT_EQ((*rs)->row_count(), n);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].stored);
+    const sql::Value& v = (*rs)->row(i)[1];
+    ASSERT_EQ(v.is_null(), cases[i].null);
+    if (!cases[i].null) {
+      EXPECT_EQ(v.scale, 2);
+      EXPECT_EQ(v.i, cases[i].cents);
+    }
+  }
+}
+
+// Text reads without its trailing blanks and NULs, in fields of every width around the 8-byte steps
+// the reader takes; code-page bytes convert wherever they stand.
+TEST_F(SqlReader, TextReadsWithoutTrailingBlanksAtEveryWidth) {
+  struct Case {
+    std::string stored;  // the whole field
+    std::string text;    // as read, UTF-8
+  };
+  const Case cases[] = {
+      {"ab ", "ab"},
+      {"abc       ", "abc"},
+      {std::string("abc\0\0 \0   ", 10), "abc"},
+      {"  abc     ", "  abc"},
+      {"abcdefghij", "abcdefghij"},
+      {"          ", ""},
+      {"abcdefgh  ", "abcdefgh"},
+      {"abcdefghi         ", "abcdefghi"},
+      {"a\xe7\xe3o      ", "a\xc3\xa7\xc3\xa3o"},  // the table is marked CP1252: c-cedilla, a-tilde
+      {"abcdefghijklm\xe9 ", "abcdefghijklm\xc3\xa9"},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  std::vector<dbf::FieldDef> fields = {{"ID", 'N', 3}};
+  for (int i = 0; i < n; ++i)
+    fields.push_back({"T" + std::to_string(i), 'C', static_cast<int>(cases[i].stored.size())});
+  Make("texts", fields, 1, [&](dbf::Table& t, uint8_t* rec, int) {
+    ASSERT_TRUE(t.SetInt64(rec, 0, 1).ok());
+    for (int i = 0; i < n; ++i)
+      std::memcpy(rec + t.schema().field(static_cast<size_t>(i) + 1).offset, cases[i].stored.data(), cases[i].stored.size());
+  });
+  std::string cols = "id";
+  for (int i = 0; i < n; ++i) cols += ", t" + std::to_string(i);
+  auto rs = Run("select " + cols + " from texts");
+  ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+  ASSERT_EQ((*rs)->row_count(), 1);
+  for (int i = 0; i < n; ++i) EXPECT_EQ((*rs)->row(0)[static_cast<size_t>(i) + 1].str(), cases[i].text) << i;
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ bool IsBlank(const uint8_t* p, uint32_t n) {
 // A N field as a scaled integer at the field's own scale: more fraction digits than it declares are
 // cut. Blank reads as 0; asterisks, junk and numbers beyond 18 digits give NULL.
 void DecodeNumeric(const dbf::Field& df, int scale, const uint8_t* rec, Value* out) {
+  if (df.type == dbf::FieldType::kNumeric &&
+      FastNumeric(rec + df.offset, df.width, static_cast<int>(df.decimals), scale, out))
+    return;
   dbf::Decimal d;
   if (!dbf::DecodeDecimal(df, rec, &d)) {
     if (IsBlank(rec + df.offset, df.width)) out->SetDecimal(0, scale);
@@ -60,6 +63,10 @@ void DecodeField(const dbf::Schema& schema, const FieldDesc& f, const uint8_t* r
   switch (f.type) {
     case 'C':
     case 'V': {
+      if (df.type == dbf::FieldType::kCharacter) {
+        DecodeCharacter(rec + df.offset, df.width, cp, arena, out);
+        return;
+      }
       std::string_view b = dbf::TextBytes(schema, df, rec);
       const auto* p = reinterpret_cast<const uint8_t*>(b.data());
       const size_t len = b.size();
