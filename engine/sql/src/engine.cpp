@@ -82,7 +82,7 @@ Result<std::unique_ptr<ResultSet>> Connection::Execute(std::string_view sql) {
   const size_t w = static_cast<size_t>(plan.root->width);
   rs->width_ = w;
   if (auto* sort = dynamic_cast<SortOp*>(plan.root.get())) {
-    // A sorted result keeps the sort's buffer and reads it through the sorted order.
+    // A sorted result keeps the sort's rows where they are and reads them through the sorted order.
     sort->TakeSorted(&rs->sorted_rows_, &rs->sorted_);
     rs->rows_ = static_cast<int64_t>(rs->sorted_.size());
     if (!ctx.ok()) return ctx.status;
