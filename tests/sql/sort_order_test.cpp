@@ -4,6 +4,8 @@
 // texts longer than the inline form, and byte strings for keys that do not pack.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <random>
 #include <string>
