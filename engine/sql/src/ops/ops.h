@@ -182,6 +182,36 @@ struct SortKey {
 // decimal_scale >= 0: every decimal of the column is written as 8 bytes at that scale.
 void AppendSortKey(const Value& v, std::string* out, int decimal_scale = -1);
 
+// Rows of one width held in blocks of a power-of-two count of rows: a row never moves once added, and
+// no growth copies the rows held so far.
+class RowBlocks {
+ public:
+  explicit RowBlocks(size_t width);
+  ~RowBlocks();
+  RowBlocks(const RowBlocks&) = delete;
+  RowBlocks& operator=(const RowBlocks&) = delete;
+  // Room for one more row (its values are to be written by the caller).
+  Value* Add() {
+    if (fill_ == per_block_) NewBlock();
+    ++size_;
+    return blocks_.back().p + fill_++ * width_;
+  }
+  const Value* row(size_t i) const { return blocks_[i >> shift_].p + (i & (per_block_ - 1)) * width_; }
+  Value* row(size_t i) { return blocks_[i >> shift_].p + (i & (per_block_ - 1)) * width_; }
+  size_t size() const { return size_; }
+  void clear();
+
+ private:
+  struct Block {
+    Value* p;
+    size_t bytes;
+  };
+  void NewBlock();
+  size_t width_, shift_, per_block_;
+  size_t fill_, size_ = 0;
+  std::vector<Block> blocks_;
+};
+
 // In-memory sort of the whole input (stable); NULLs and the empty date sort first.
 class SortOp final : public Operator {
  public:
@@ -191,15 +221,17 @@ class SortOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
-  // After Open, instead of Next() row by row: hands over the held rows (in input order, width values
-  // each) and the order of those not yet read.
-  void TakeSorted(PodBuffer<Value>* rows, std::vector<uint32_t, CachedAllocator<uint32_t>>* order);
-  size_t size() const { return order_.size(); }
+  using RowOrder = std::vector<const Value*, CachedAllocator<const Value*>>;
+  // After Open, instead of Next() row by row: hands over the rows not yet read, in sorted order, and
+  // the owner of the values they point at.
+  void TakeSorted(std::shared_ptr<void>* owner, RowOrder* rows);
+  size_t size() const { return sorted_.size() - pos_; }
  private:
+  void SortByBytes(size_t n, const std::vector<int>& dec_scale);
   OperatorPtr child_;
   std::vector<SortKey> keys_;
-  PodBuffer<Value> rows_;        // width values per row, in input order
-  std::vector<uint32_t, CachedAllocator<uint32_t>> order_;  // row numbers in sorted order
+  std::shared_ptr<RowBlocks> rows_;  // in input order
+  RowOrder sorted_;                  // the held rows in sorted order
   size_t pos_ = 0;
 };
 
