@@ -149,13 +149,6 @@ bool HashJoinOp::Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out
 bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
   const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
   const size_t nk = pkeys.size();
-  auto find_chain = [&]() {
-    chain_ = UINT32_MAX;
-    if (KeyOf(pkeys, probe_ptr_, ctx)) {
-      int64_t g = keys_.Find(kv_.data(), nk, FlatRows{key_rows_.data(), nk});
-      if (g >= 0) chain_ = heads_[static_cast<size_t>(g)];
-    }
-  };
   if (probe_scan_ != nullptr) {
     for (;;) {
       if (batch_pos_ == batch_n_) {
@@ -197,19 +190,45 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
       return true;
     }
   }
-  if (build_left_) {
-    probe_.resize(rw_);
-    if (!right_->Next(ctx, probe_)) return false;
-    probe_ptr_ = probe_.data();
-  } else if (left_pos_ < nleft_) {
-    probe_ptr_ = held_.data() + left_pos_++ * lw_;
-  } else {
-    if (!left_streaming_) return false;
-    probe_.resize(lw_);
-    if (!left_->Next(ctx, probe_)) return false;
-    probe_ptr_ = probe_.data();
+  // Probe rows from an input (or held): taken in batches as well, so that their lookups overlap.
+  if (batch_pos_ == batch_n_) {
+    if (batch_end_) return false;
+    batch_n_ = batch_pos_ = 0;
+    Operator& input = build_left_ ? *right_ : *left_;
+    const size_t pw = build_left_ ? rw_ : lw_;
+    while (batch_n_ < kProbeBatch) {
+      const Value* row;
+      if (!build_left_ && left_pos_ < nleft_) {
+        row = held_.data() + left_pos_++ * lw_;
+      } else {
+        Row& r = batch_[batch_n_];
+        r.resize(pw);
+        if ((!build_left_ && !left_streaming_) || !input.Next(ctx, r)) {
+          batch_end_ = true;
+          break;
+        }
+        row = r.data();
+      }
+      bool has_key = KeyOf(pkeys, row, ctx);
+      batch_key_[batch_n_] = has_key;
+      if (has_key) {
+        batch_hash_[batch_n_] = GroupTable::HashOf(kv_.data(), nk);
+        keys_.PrefetchFind(batch_hash_[batch_n_]);
+      }
+      batch_row_[batch_n_++] = row;
+    }
+    if (batch_n_ == 0) return false;
+    for (size_t b = 0; b < batch_n_; ++b) {
+      batch_chain_[b] = UINT32_MAX;
+      if (!batch_key_[b]) continue;
+      KeyOf(pkeys, batch_row_[b], ctx);
+      int64_t g = keys_.FindHashed(batch_hash_[b], kv_.data(), nk, FlatRows{key_rows_.data(), nk});
+      if (g >= 0) batch_chain_[b] = heads_[static_cast<size_t>(g)];
+    }
   }
-  find_chain();
+  const size_t b = batch_pos_++;
+  probe_ptr_ = batch_row_[b];
+  chain_ = batch_chain_[b];
   return true;
 }
 

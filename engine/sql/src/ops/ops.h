@@ -95,16 +95,17 @@ class HashJoinOp final : public Operator {
   GroupTable keys_;
   std::vector<Value> key_scratch_;
   std::vector<const Value*> kv_;
-  Row probe_;
   const Value* probe_ptr_ = nullptr;
   bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
-  // Lazily decoded probe records are taken in small batches: their keys are decoded and hashed and
-  // the table's cache lines fetched ahead before any of them is looked up.
+  // Probe rows are taken in small batches: their keys are hashed and the table's cache lines fetched
+  // ahead before any of them is looked up. Lazily decoded records have only their key fields decoded
+  // until they meet a partner.
   static constexpr size_t kProbeBatch = 16;
   std::vector<Row> batch_;
   const uint8_t* batch_rec_[kProbeBatch] = {};
+  const Value* batch_row_[kProbeBatch] = {};
   uint64_t batch_hash_[kProbeBatch] = {};
   bool batch_key_[kProbeBatch] = {};  // false: a NULL key, which meets nothing
   uint32_t batch_chain_[kProbeBatch] = {};  // first build row of the record's key, or UINT32_MAX
