@@ -210,8 +210,9 @@ class Planner {
   Status BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::unique_ptr<Rel>>& rels, std::vector<Unit>& units,
                    Scope* parent);
   // The joined rows; *layout gives, for each column of the block's combined layout, its position in them.
+  // Columns that `needed` (when given) leaves out may be dropped from the rows on the way (-1 in *layout).
   Result<OperatorPtr> PlanJoins(std::vector<Unit>& units, std::vector<ExprPtr> where, Scope& scope,
-                                std::vector<int>* layout);
+                                const std::vector<bool>* needed, std::vector<int>* layout);
   void PushToScan(Unit& u, std::vector<ExprPtr> filters);
 
   Result<ExprPtr> Bind(const AstExpr& a, Scope& scope, AggContext* agg);
@@ -859,7 +860,7 @@ void Planner::PushToScan(Unit& u, std::vector<ExprPtr> filters) {
 // ------------------------------------------------------------------------------------------ joins
 
 Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<ExprPtr> where, Scope& scope,
-                                       std::vector<int>* layout) {
+                                       const std::vector<bool>* needed, std::vector<int>* layout) {
   const size_t n = units.size();
   auto unit_of = [&](int col) {
     for (size_t i = n; i-- > 0;)
@@ -963,6 +964,36 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
   // Joins two pieces on the given conditions (combined layout): equalities between them become hash
   // keys, the rest is tested on the joined row. An inner join may put the right piece on the left when
   // it is surely the smaller one and the left is a table the hash join can then probe lazily.
+  // Conditions of the inner joins, while they wait for their units.
+  struct Pending {
+    ExprPtr e;
+    std::vector<bool> units;
+    bool key = false;  // an equality of two column sides
+  };
+  std::vector<Pending> pending;
+  // A hash join's rows keep only the columns that the conditions not yet placed or the block read.
+  auto keep_now = [&]() {
+    std::vector<bool> keep = *needed;
+    auto add = [&](const std::vector<ExprPtr>& v) {
+      for (auto& e : v) {
+        if (!e) continue;
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*e, &cols, &hs);
+        for (int c : cols) keep[static_cast<size_t>(c)] = true;
+      }
+    };
+    add(final_filters);
+    for (auto& u : units) add(u.conds);
+    for (auto& p : pending)
+      if (p.e) {
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*p.e, &cols, &hs);
+        for (int c : cols) keep[static_cast<size_t>(c)] = true;
+      }
+    return keep;
+  };
   auto join = [&](Piece l, Piece r, JoinKind kind, bool cross, std::vector<ExprPtr> conds, bool may_swap) {
     std::vector<ExprPtr> lkeys, rkeys, residual;
     for (auto& c : conds) {
@@ -1009,8 +1040,25 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
     if (l.est >= 0 && r.est >= 0 && (r.est == 0 || l.est <= INT64_MAX / 4 / r.est)) out.est = l.est * r.est;
     out.first = std::min(l.first, r.first);
     if (!lkeys.empty()) {
-      out.op = std::make_unique<HashJoinOp>(std::move(l.op), std::move(r.op), kind, std::move(lkeys), std::move(rkeys),
-                                            AndOf(std::move(residual)));
+      auto hj = std::make_unique<HashJoinOp>(std::move(l.op), std::move(r.op), kind, std::move(lkeys), std::move(rkeys),
+                                             AndOf(std::move(residual)));
+      if (needed != nullptr) {
+        std::vector<bool> keep = keep_now();
+        std::vector<std::pair<int, size_t>> kept;  // position, combined column
+        for (size_t c = 0; c < out.pos.size(); ++c)
+          if (out.pos[c] >= 0 && keep[c]) kept.emplace_back(out.pos[c], c);
+        if (static_cast<int>(kept.size()) < hj->width) {
+          std::sort(kept.begin(), kept.end());
+          std::vector<HashJoinOp::OutputColumn> cols(kept.size());
+          std::fill(out.pos.begin(), out.pos.end(), -1);
+          for (size_t i = 0; i < kept.size(); ++i) {
+            cols[i].from = kept[i].first;
+            out.pos[kept[i].second] = static_cast<int>(i);
+          }
+          hj->SetOutput(cols);
+        }
+      }
+      out.op = std::move(hj);
     } else {
       JoinKind k = residual.empty() && cross ? JoinKind::kCross : kind;
       out.op = std::make_unique<NestedLoopJoinOp>(std::move(l.op), std::move(r.op), k, AndOf(std::move(residual)));
@@ -1040,12 +1088,6 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
     // it removes are gone before the larger joins. Otherwise the text's order holds.
     constexpr int64_t kTinyRows = 64;
     auto tiny = [&](const Piece& p) { return p.est >= 0 && p.est <= kTinyRows; };
-    struct Pending {
-      ExprPtr e;
-      std::vector<bool> units;
-      bool key = false;  // an equality of two column sides
-    };
-    std::vector<Pending> pending;
     for (size_t i = 0; i < k; ++i)
       for (auto& c : units[i].conds) {
         Pending p;
@@ -1335,7 +1377,22 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     if (!where.empty()) op = std::make_unique<FilterOp>(std::move(op), AndOf(std::move(where)));
   } else {
     std::vector<int> layout;
-    PENDREL_ASSIGN_OR_RETURN(op, PlanJoins(units, std::move(where), scope, &layout));
+    // What the block reads of the joined rows; all of them when a subquery reads them by position.
+    std::vector<bool> needed(static_cast<size_t>(scope.width), false);
+    auto need = [&](const Expr& e) {
+      std::vector<int> cols;
+      bool hs = false;
+      Refs(e, &cols, &hs);
+      for (int c : cols) needed[static_cast<size_t>(c)] = true;
+    };
+    if (grouped) {
+      for (auto& k : keys) need(*k);
+      for (auto& a : aggs)
+        if (a.arg) need(*a.arg);
+    } else {
+      for (auto& e : out_exprs) need(*e);
+    }
+    PENDREL_ASSIGN_OR_RETURN(op, PlanJoins(units, std::move(where), scope, scope.read_by_inner ? nullptr : &needed, &layout));
     bool moved = false;
     for (size_t c = 0; c < layout.size(); ++c) moved = moved || layout[c] != static_cast<int>(c);
     if (moved) {  // what reads the joined rows follows their layout
@@ -1353,7 +1410,20 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     op = std::make_unique<HashAggregateOp>(std::move(op), std::move(keys), std::move(aggs));
     if (having) op = std::make_unique<FilterOp>(std::move(op), std::move(having));
   }
-  op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+  // A select list of plain columns and constants over a hash join is what the join gives directly.
+  auto* join = grouped || scope.read_by_inner ? nullptr : dynamic_cast<HashJoinOp*>(op.get());
+  for (auto& e : out_exprs)
+    if (join != nullptr && e->op != Op::kColumn && !(e->op == Op::kConst && !e->sub)) join = nullptr;
+  if (join != nullptr) {
+    std::vector<HashJoinOp::OutputColumn> out(out_exprs.size());
+    for (size_t i = 0; i < out_exprs.size(); ++i) {
+      if (out_exprs[i]->op == Op::kColumn) out[i].from = out_exprs[i]->index;
+      else out[i].constant = out_exprs[i]->constant;
+    }
+    join->SetOutput(out);
+  } else {
+    op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+  }
   if (s.distinct) op = std::make_unique<DistinctOp>(std::move(op), static_cast<int>(cols.size()));
   if (!sort.empty()) op = std::make_unique<SortOp>(std::move(op), std::move(sort));
   if (hidden > 0) {
