@@ -179,6 +179,7 @@ struct Unit {
   bool nullable = false;
   std::vector<ExprPtr> filters;  // single-unit conjuncts, in combined layout
   std::vector<ExprPtr> conds;    // join conditions, in combined layout
+  const dbf::Utf8Table* cp = nullptr;  // base tables: the text conversion of their scan
 };
 
 // The conversion table of a code page; CP1252 when iconv does not know it.
@@ -932,6 +933,62 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
   }
   for (auto& u : units) PushToScan(u, std::move(u.filters));
 
+  // Conditions of the inner joins, while they wait for their units.
+  struct Pending {
+    ExprPtr e;
+    std::vector<bool> units;
+    bool key = false;  // an equality of two column sides
+  };
+  std::vector<Pending> pending;
+  // A hash join's rows keep only the columns that the conditions not yet placed or the block read.
+  auto keep_now = [&]() {
+    std::vector<bool> keep = *needed;
+    auto add = [&](const std::vector<ExprPtr>& v) {
+      for (auto& e : v) {
+        if (!e) continue;
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*e, &cols, &hs);
+        for (int c : cols) keep[static_cast<size_t>(c)] = true;
+      }
+    };
+    add(final_filters);
+    for (auto& u : units) add(u.conds);
+    for (auto& p : pending)
+      if (p.e) {
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*p.e, &cols, &hs);
+        for (int c : cols) keep[static_cast<size_t>(c)] = true;
+      }
+    return keep;
+  };
+  // A field that only raw tests read is never decoded.
+  if (needed != nullptr) {
+    std::vector<bool> keep = keep_now();
+    for (auto& u : units) {
+      if (u.scan == nullptr || u.scan->raw.empty()) continue;
+      std::vector<bool> local(static_cast<size_t>(u.width));
+      for (int c = 0; c < u.width; ++c) local[static_cast<size_t>(c)] = keep[static_cast<size_t>(u.offset + c)];
+      if (u.scan->filter) {
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*u.scan->filter, &cols, &hs);
+        for (int c : cols) local[static_cast<size_t>(c)] = true;
+      }
+      std::vector<int> decode;
+      for (int slot : u.scan->decoded_fields())
+        if (local[static_cast<size_t>(slot)]) decode.push_back(slot);
+      if (decode.size() == u.scan->decoded_fields().size()) continue;
+      auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->slot_fields, std::move(decode),
+                                           settings_.show_deleted, u.cp);
+      scan->raw = std::move(u.scan->raw);
+      scan->filter = std::move(u.scan->filter);
+      u.scan = scan.get();
+      u.op = std::move(scan);
+    }
+  }
+
   // Each piece is an operator over some of the units with its own row layout; `pos` tells where each
   // column of the combined layout sits in its rows.
   struct Piece {
@@ -964,36 +1021,6 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
   // Joins two pieces on the given conditions (combined layout): equalities between them become hash
   // keys, the rest is tested on the joined row. An inner join may put the right piece on the left when
   // it is surely the smaller one and the left is a table the hash join can then probe lazily.
-  // Conditions of the inner joins, while they wait for their units.
-  struct Pending {
-    ExprPtr e;
-    std::vector<bool> units;
-    bool key = false;  // an equality of two column sides
-  };
-  std::vector<Pending> pending;
-  // A hash join's rows keep only the columns that the conditions not yet placed or the block read.
-  auto keep_now = [&]() {
-    std::vector<bool> keep = *needed;
-    auto add = [&](const std::vector<ExprPtr>& v) {
-      for (auto& e : v) {
-        if (!e) continue;
-        std::vector<int> cols;
-        bool hs = false;
-        Refs(*e, &cols, &hs);
-        for (int c : cols) keep[static_cast<size_t>(c)] = true;
-      }
-    };
-    add(final_filters);
-    for (auto& u : units) add(u.conds);
-    for (auto& p : pending)
-      if (p.e) {
-        std::vector<int> cols;
-        bool hs = false;
-        Refs(*p.e, &cols, &hs);
-        for (int c : cols) keep[static_cast<size_t>(c)] = true;
-      }
-    return keep;
-  };
   auto join = [&](Piece l, Piece r, JoinKind kind, bool cross, std::vector<ExprPtr> conds, bool may_swap) {
     std::vector<ExprPtr> lkeys, rkeys, residual;
     for (auto& c : conds) {
@@ -1365,6 +1392,7 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
       auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->slot_fields, std::move(decode),
                                            settings_.show_deleted, cp);
       u.scan = scan.get();
+      u.cp = cp;
       u.table = u.rel->table.get();
       u.op = std::move(scan);
     } else {
