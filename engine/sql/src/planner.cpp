@@ -997,6 +997,7 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
     std::vector<bool> has;  // units joined into it
     int64_t est = -1;       // at most this many rows; -1 when not known
     ScanOp* scan = nullptr;  // a bare table scan without a residual filter, which a hash join can probe lazily
+    bool filtered = false;   // conditions of its own take rows out
     size_t first = 0;       // its first unit in the text
   };
   const int total = scope.width;
@@ -1010,6 +1011,8 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
     p.op = std::move(units[i].op);
     p.est = p.op->MaxRows();
     p.scan = units[i].scan != nullptr && !units[i].scan->filter ? units[i].scan : nullptr;
+    p.filtered = units[i].scan != nullptr ? !units[i].scan->raw.empty() || units[i].scan->filter != nullptr
+                                          : dynamic_cast<FilterOp*>(p.op.get()) != nullptr;
     p.first = i;
   }
   auto inside = [&](const std::vector<int>& cols, const Piece& p) {
@@ -1066,6 +1069,7 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
     for (auto& e : residual) RenumberColumns(*e, out.pos);
     if (l.est >= 0 && r.est >= 0 && (r.est == 0 || l.est <= INT64_MAX / 4 / r.est)) out.est = l.est * r.est;
     out.first = std::min(l.first, r.first);
+    out.filtered = l.filtered || r.filtered || !conds.empty();
     if (!lkeys.empty()) {
       auto hj = std::make_unique<HashJoinOp>(std::move(l.op), std::move(r.op), kind, std::move(lkeys), std::move(rkeys),
                                              AndOf(std::move(residual)));
@@ -1111,8 +1115,9 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
   if (free) {
     // Tables of a few rows join where they cost least: two of them that meet on an equality are
     // joined to each other first (instead of both meeting every row of a larger product), and one
-    // that meets the rows so far on an equality is joined as soon as its key is there, so the rows
-    // it removes are gone before the larger joins. Otherwise the text's order holds.
+    // with conditions of its own (or a single row) that meets the rows so far on an equality is
+    // joined as soon as its key is there, so the rows it removes are gone before the larger joins.
+    // Otherwise the text's order holds.
     constexpr int64_t kTinyRows = 64;
     auto tiny = [&](const Piece& p) { return p.est >= 0 && p.est <= kTinyRows; };
     for (size_t i = 0; i < k; ++i)
@@ -1172,7 +1177,7 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
     while (!items.empty()) {
       size_t pick = 0;
       for (size_t j = 0; j < items.size(); ++j)
-        if (tiny(items[j]) && linked(acc, items[j])) {
+        if (tiny(items[j]) && (items[j].filtered || items[j].est <= 1) && linked(acc, items[j])) {
           pick = j;
           break;
         }
