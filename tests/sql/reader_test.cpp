@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "dbf/create.h"
@@ -186,6 +188,39 @@ TEST_F(SqlReader, NullFlagsAfterVarchar) {
     } else {
       ASSERT_FALSE((*rs)->row(i)[2].is_null());
       EXPECT_EQ((*rs)->row(i)[2].i, 10 + i);
+    }
+  }
+}
+
+// Numbers read the same whatever form the writer stored them in: right- or left-aligned, leading
+// zeros, fewer or more decimals than declared, a sign; blank reads 0, junk reads NULL.
+TEST_F(SqlReader, StoredNumbersReadAlikeInEveryForm) {
+  struct Case {
+    const char* stored;  // 8 bytes of an N(8,2) field
+    bool null;
+    int64_t cents;
+  };
+  const Case cases[] = {
+      {"  123.45", false, 12345}, {"   -1.50", false, -150}, {"00012.30", false, 1230}, {"12.3    ", false, 1230},
+      {"     1.5", false, 150},   {"  12.345", false, 1234}, {"  -0.005", false, 0},    {"+5.00   ", false, 500},
+      {"    -.50", false, -50},   {"      7.", false, 700},  {"        ", false, 0},    {"********", true, 0},
+      {" 1.2.3  ", true, 0},      {"   - 1.0", true, 0},     {"       -", true, 0},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  Make("nums", {{"ID", 'N', 3}, {"V", 'N', 8, 2}}, n, [&](dbf::Table& t, uint8_t* rec, int i) {
+    ASSERT_TRUE(t.SetInt64(rec, 0, i).ok());
+    std::memcpy(rec + t.schema().field(1).offset, cases[i].stored, 8);
+  });
+  auto rs = Run("select id, v from nums order by id");
+  ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+  ASSERT_EQ((*rs)->row_count(), n);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].stored);
+    const sql::Value& v = (*rs)->row(i)[1];
+    ASSERT_EQ(v.is_null(), cases[i].null);
+    if (!cases[i].null) {
+      EXPECT_EQ(v.scale, 2);
+      EXPECT_EQ(v.i, cases[i].cents);
     }
   }
 }

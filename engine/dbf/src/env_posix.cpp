@@ -105,7 +105,7 @@ class PosixFile final : public File {
     static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     uint64_t start = offset - offset % page;
     size_t skip = static_cast<size_t>(offset - start);
-    void* base = ::mmap(nullptr, n + skip, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    void* base = ::mmap(nullptr, n + skip, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, static_cast<off_t>(start));
     if (base == MAP_FAILED) return File::Map(offset, n);  // e.g. a file system without mmap
     return std::shared_ptr<const MappedRegion>(std::make_shared<MmapRegion>(base, n + skip, skip, n));
   }

@@ -90,7 +90,7 @@ void Arith(char op, const Value& a, const Value& b, const SqlType& t, ExecContex
 
 }  // namespace
 
-const Value& Eval(const Expr& e, const Value* row, ExecContext& ctx, Value& out) {
+const Value& EvalNode(const Expr& e, const Value* row, ExecContext& ctx, Value& out) {
   switch (e.op) {
     case Op::kColumn: return row[static_cast<size_t>(e.index)];
     case Op::kOuter: return ctx.outer[ctx.outer.size() - static_cast<size_t>(e.depth)][static_cast<size_t>(e.index)];

@@ -72,7 +72,13 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 // Evaluates e over row; the result refers either to a value of row or to scratch. Errors go to ctx and
 // give NULL.
-const Value& Eval(const Expr& e, const Value* row, ExecContext& ctx, Value& scratch);
+const Value& EvalNode(const Expr& e, const Value* row, ExecContext& ctx, Value& scratch);
+// Column references and constants, the most common expressions by far, cost no call.
+inline const Value& Eval(const Expr& e, const Value* row, ExecContext& ctx, Value& scratch) {
+  if (e.op == Op::kColumn) return row[static_cast<size_t>(e.index)];
+  if (e.op == Op::kConst) return e.constant;
+  return EvalNode(e, row, ctx, scratch);
+}
 inline const Value& Eval(const Expr& e, const Row& row, ExecContext& ctx, Value& scratch) {
   return Eval(e, row.data(), ctx, scratch);
 }

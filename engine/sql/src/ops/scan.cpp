@@ -68,6 +68,7 @@ const uint8_t* ScanOp::NextRecord(ExecContext& ctx) {
   while (pos_ < n) {
     if (ctx.Cancelled()) return nullptr;
     const uint8_t* rec = table_->record(pos_++);
+    __builtin_prefetch(rec + 1024);
     if (!show_deleted_ && rec[0] == '*') continue;
     bool pass = true;
     for (const auto& r : raw) {
