@@ -151,6 +151,7 @@ struct Rel {
   std::vector<bool> used;
   std::vector<int> slot_fields;  // base tables: the field behind each slot of the scan's row
   OperatorPtr plan;  // derived tables
+  std::vector<int> plan_pos;  // derived tables: where each column sits in the plan's rows; empty: in order
 };
 
 struct Scope {
@@ -197,7 +198,9 @@ class Planner {
     default_cp_ = TextTable("CP" + std::to_string(cp));
   }
 
-  Result<PlannedQuery> Query(const AstQuery& q, Scope* parent);
+  // With `layout`, the rows may carry the columns elsewhere (and more of them): (*layout)[c] is where
+  // column c sits, and an empty layout means in order. Only a FROM item's rows may do so.
+  Result<PlannedQuery> Query(const AstQuery& q, Scope* parent, std::vector<int>* layout = nullptr);
 
  private:
   struct Core {
@@ -207,7 +210,8 @@ class Planner {
     bool correlated = false;
   };
 
-  Result<Core> PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order);
+  Result<Core> PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order,
+                        std::vector<int>* layout = nullptr);
   Status BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::unique_ptr<Rel>>& rels, std::vector<Unit>& units,
                    Scope* parent);
   // The joined rows; *layout gives, for each column of the block's combined layout, its position in them.
@@ -743,7 +747,7 @@ Status Planner::BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::uniqu
     for (const FieldDesc& fd : rel->table->fields()) rel->cols.push_back({Upper(fd.name), fd.name, FieldType(fd)});
     rel->used.assign(rel->cols.size(), false);
   } else {
-    PENDREL_ASSIGN_OR_RETURN(auto pq, Query(*f.query, parent));
+    PENDREL_ASSIGN_OR_RETURN(auto pq, Query(*f.query, parent, &rel->plan_pos));
     if (last_correlated_) scope.correlated = true;
     rel->alias = Upper(f.alias);
     for (auto& c : pq.columns) rel->cols.push_back({Upper(c.name), c.name, c.type});
@@ -855,6 +859,8 @@ void Planner::PushToScan(Unit& u, std::vector<ExprPtr> filters) {
     if (!rest.empty()) u.scan->filter = AndOf(std::move(rest));
     return;
   }
+  if (!u.rel->plan_pos.empty())
+    for (auto& f : filters) RenumberColumns(*f, u.rel->plan_pos);
   u.op = std::make_unique<FilterOp>(std::move(u.op), AndOf(std::move(filters)));
 }
 
@@ -1005,7 +1011,9 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
   for (size_t i = 0; i < n; ++i) {
     Piece& p = pieces[i];
     p.pos.assign(static_cast<size_t>(total), -1);
-    for (int c = 0; c < units[i].width; ++c) p.pos[static_cast<size_t>(units[i].offset + c)] = c;
+    const std::vector<int>& at = units[i].rel->plan_pos;
+    for (int c = 0; c < units[i].width; ++c)
+      p.pos[static_cast<size_t>(units[i].offset + c)] = at.empty() ? c : at[static_cast<size_t>(c)];
     p.has.assign(n, false);
     p.has[i] = true;
     p.op = std::move(units[i].op);
@@ -1202,7 +1210,8 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
 
 // ------------------------------------------------------------------------------------------ blocks
 
-Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order) {
+Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order,
+                                        std::vector<int>* layout) {
   Scope scope;
   scope.parent = parent;
   std::vector<std::unique_ptr<Rel>> rels;
@@ -1402,6 +1411,13 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
       u.op = std::move(scan);
     } else {
       u.op = std::move(u.rel->plan);
+      std::vector<int>& at = u.rel->plan_pos;
+      if (!at.empty() && scope.read_by_inner) {  // a subquery reads the rows in order
+        std::vector<ExprPtr> cols;
+        for (size_t c = 0; c < at.size(); ++c) cols.push_back(MakeColumn(at[c], u.rel->cols[c].type));
+        u.op = std::make_unique<ProjectOp>(std::move(u.op), std::move(cols));
+        at.clear();
+      }
     }
   }
   OperatorPtr op;
@@ -1455,7 +1471,15 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     }
     join->SetOutput(out);
   } else {
-    op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+    // The rows of a FROM item that picks columns as they are need no copy: its reader finds them.
+    bool picks = layout != nullptr && !s.distinct && sort.empty() && !s.top && !scope.read_by_inner;
+    for (auto& e : out_exprs) picks = picks && e->op == Op::kColumn;
+    if (picks) {
+      layout->clear();
+      for (auto& e : out_exprs) layout->push_back(e->index);
+    } else {
+      op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+    }
   }
   if (s.distinct) op = std::make_unique<DistinctOp>(std::move(op), static_cast<int>(cols.size()));
   if (!sort.empty()) op = std::make_unique<SortOp>(std::move(op), std::move(sort));
@@ -1472,11 +1496,12 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
   return core;
 }
 
-Result<PlannedQuery> Planner::Query(const AstQuery& q, Scope* parent) {
+Result<PlannedQuery> Planner::Query(const AstQuery& q, Scope* parent, std::vector<int>* layout) {
+  if (layout != nullptr) layout->clear();
   bool correlated = false;
   PlannedQuery pq;
   if (q.cores.size() == 1) {
-    PENDREL_ASSIGN_OR_RETURN(auto core, PlanCore(*q.cores[0], parent, q.order_by.empty() ? nullptr : &q.order_by));
+    PENDREL_ASSIGN_OR_RETURN(auto core, PlanCore(*q.cores[0], parent, q.order_by.empty() ? nullptr : &q.order_by, layout));
     correlated = core.correlated;
     pq.root = std::move(core.op);
     pq.columns = std::move(core.cols);
