@@ -48,8 +48,8 @@ void HashJoinOp::Fill(const Value* l, const Value* r, Row& out) const {
   for (const Source& g : gather_) *o++ = base[g.side][g.src];
 }
 
-bool HashJoinOp::KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv,
-                       Value* scratch) {
+inline __attribute__((always_inline)) bool HashJoinOp::KeyOf(const std::vector<ExprPtr>& keys, const Value* row,
+                                                            ExecContext& ctx, const Value** kv, Value* scratch) {
   bool ok = true;
   for (size_t k = 0; k < keys.size(); ++k) {
     const Expr& e = *keys[k];
