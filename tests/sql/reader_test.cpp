@@ -225,4 +225,40 @@ TEST_F(SqlReader, StoredNumbersReadAlikeInEveryForm) {
   }
 }
 
+// Text reads without its trailing blanks and NULs, in fields of every width around the 8-byte steps
+// the reader takes; code-page bytes convert wherever they stand.
+TEST_F(SqlReader, TextReadsWithoutTrailingBlanksAtEveryWidth) {
+  struct Case {
+    std::string stored;  // the whole field
+    std::string text;    // as read, UTF-8
+  };
+  const Case cases[] = {
+      {"ab ", "ab"},
+      {"abc       ", "abc"},
+      {std::string("abc\0\0 \0   ", 10), "abc"},
+      {"  abc     ", "  abc"},
+      {"abcdefghij", "abcdefghij"},
+      {"          ", ""},
+      {"abcdefgh  ", "abcdefgh"},
+      {"abcdefghi         ", "abcdefghi"},
+      {"a\xe7\xe3o      ", "a\xc3\xa7\xc3\xa3o"},  // the table is marked CP1252: c-cedilla, a-tilde
+      {"abcdefghijklm\xe9 ", "abcdefghijklm\xc3\xa9"},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  std::vector<dbf::FieldDef> fields = {{"ID", 'N', 3}};
+  for (int i = 0; i < n; ++i)
+    fields.push_back({"T" + std::to_string(i), 'C', static_cast<int>(cases[i].stored.size())});
+  Make("texts", fields, 1, [&](dbf::Table& t, uint8_t* rec, int) {
+    ASSERT_TRUE(t.SetInt64(rec, 0, 1).ok());
+    for (int i = 0; i < n; ++i)
+      std::memcpy(rec + t.schema().field(static_cast<size_t>(i) + 1).offset, cases[i].stored.data(), cases[i].stored.size());
+  });
+  std::string cols = "id";
+  for (int i = 0; i < n; ++i) cols += ", t" + std::to_string(i);
+  auto rs = Run("select " + cols + " from texts");
+  ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+  ASSERT_EQ((*rs)->row_count(), 1);
+  for (int i = 0; i < n; ++i) EXPECT_EQ((*rs)->row(0)[static_cast<size_t>(i) + 1].str(), cases[i].text) << i;
+}
+
 }  // namespace

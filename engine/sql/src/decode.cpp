@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace pendrel::sql {
 
@@ -32,39 +31,6 @@ bool IsBlank(const uint8_t* p, uint32_t n) {
 
 // A N field as a scaled integer at the field's own scale: more fraction digits than it declares are
 // cut. Blank reads as 0; asterisks, junk and numbers beyond 18 digits give NULL.
-// The common form of a stored number, right-aligned digits with an optional sign and exactly the
-// field's decimals, read in one pass; false sends anything else to the general reader.
-inline bool FastNumeric(const uint8_t* p, uint32_t w, int decimals, int scale, Value* out) {
-  uint32_t i = 0;
-  while (i < w && p[i] == ' ') ++i;
-  if (i == w) return false;
-  bool neg = false;
-  if (p[i] == '-') {
-    neg = true;
-    ++i;
-  }
-  uint64_t v = 0;
-  int digits = 0, frac = -1;
-  for (; i < w; ++i) {
-    unsigned d = static_cast<unsigned>(p[i]) - '0';
-    if (d < 10) {
-      v = v * 10 + d;
-      ++digits;
-      if (frac >= 0) ++frac;
-    } else if (p[i] == '.' && frac < 0) {
-      frac = 0;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || digits > 18) return false;
-  if (frac < 0) frac = 0;
-  if (frac < decimals || frac > 18) return false;  // fewer decimals than declared: the general rules
-  if (frac > scale) v /= static_cast<uint64_t>(Pow10(frac - scale));
-  out->SetDecimal(neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v), scale);
-  return true;
-}
-
 void DecodeNumeric(const dbf::Field& df, int scale, const uint8_t* rec, Value* out) {
   if (df.type == dbf::FieldType::kNumeric &&
       FastNumeric(rec + df.offset, df.width, static_cast<int>(df.decimals), scale, out))
@@ -98,27 +64,7 @@ void DecodeField(const dbf::Schema& schema, const FieldDesc& f, const uint8_t* r
     case 'C':
     case 'V': {
       if (df.type == dbf::FieldType::kCharacter) {
-        // Trailing blanks a word at a time, then an ASCII test a word at a time: most stored text
-        // needs no conversion and points straight into the record.
-        const uint8_t* p = rec + df.offset;
-        size_t n = df.width;
-        constexpr uint64_t kBlanks = 0x2020202020202020ull, kHigh = 0x8080808080808080ull,
-                           kOnes = 0x0101010101010101ull;
-        for (uint64_t w; n >= 8 && (std::memcpy(&w, p + n - 8, 8), w == kBlanks);) n -= 8;
-        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-        bool ascii = true;
-        size_t i = 0;
-        for (uint64_t w; ascii && i + 8 <= n; i += 8) {
-          std::memcpy(&w, p + i, 8);
-          ascii = ((w | ((w - kOnes) & ~w)) & kHigh) == 0;  // no high bit, no zero byte
-        }
-        for (; ascii && i < n; ++i) ascii = p[i] < 0x80 && p[i] != 0;
-        if (ascii) {
-          out->SetText(std::string_view(reinterpret_cast<const char*>(p), n));
-        } else {
-          char* d = arena->Reserve(n * 4);
-          out->SetText(arena->Commit(cp.Decode(p, n, d)));
-        }
+        DecodeCharacter(rec + df.offset, df.width, cp, arena, out);
         return;
       }
       std::string_view b = dbf::TextBytes(schema, df, rec);

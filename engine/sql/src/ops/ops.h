@@ -50,7 +50,6 @@ class ProjectOp final : public Operator {
  private:
   OperatorPtr child_;
   std::vector<ExprPtr> exprs_;
-  std::vector<bool> movable_;
   Row in_;
 };
 

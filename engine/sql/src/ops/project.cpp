@@ -5,20 +5,6 @@ namespace pendrel::sql {
 ProjectOp::ProjectOp(OperatorPtr child, std::vector<ExprPtr> exprs)
     : child_(std::move(child)), exprs_(std::move(exprs)) {
   width = static_cast<int>(exprs_.size());
-  // A column may be moved out of the input row only when nothing else in the list reads it.
-  std::vector<int> uses(static_cast<size_t>(child_->width), 0);
-  std::vector<const Expr*> stack;
-  for (auto& e : exprs_) stack.push_back(e.get());
-  bool subquery = false;  // a subquery reads the whole input row as its outer row
-  while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
-    if (e->sub) subquery = true;
-    if (e->op == Op::kColumn && e->index >= 0 && e->index < child_->width) ++uses[static_cast<size_t>(e->index)];
-    for (auto& a : e->args) stack.push_back(a.get());
-  }
-  for (auto& e : exprs_)
-    movable_.push_back(!subquery && e->op == Op::kColumn && uses[static_cast<size_t>(e->index)] == 1);
 }
 
 Status ProjectOp::Open(ExecContext& ctx) { return child_->Open(ctx); }
@@ -28,15 +14,8 @@ bool ProjectOp::Next(ExecContext& ctx, Row& out) {
   if (!child_->Next(ctx, in_)) return false;
   out.resize(exprs_.size());
   for (size_t i = 0; i < exprs_.size(); ++i) {
-    const Expr& e = *exprs_[i];
-    if (movable_[i]) {
-      std::swap(out[i], in_[static_cast<size_t>(e.index)]);
-      continue;
-    }
     Value t;
-    const Value& v = Eval(e, in_, ctx, t);
-    if (&v == &t) out[i] = std::move(t);
-    else out[i] = v;
+    out[i] = Eval(*exprs_[i], in_, ctx, t);  // values own nothing: copies are cheap
   }
   return ctx.ok();
 }

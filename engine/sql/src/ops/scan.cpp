@@ -56,6 +56,19 @@ ScanOp::ScanOp(std::shared_ptr<TableSource> table, std::string alias, std::vecto
       cp_(cp),
       schema_(&table_->schema()) {
   width = static_cast<int>(slot_fields_.size());
+  plan_.resize(slot_fields_.size());
+  for (size_t slot = 0; slot < slot_fields_.size(); ++slot) {
+    const FieldDesc& f = table_->fields()[static_cast<size_t>(slot_fields_[slot])];
+    const dbf::Field& df = schema_->field(static_cast<size_t>(f.index));
+    SlotPlan& sp = plan_[slot];
+    sp.null_bit = table_->null_flags_length() > 0 ? f.null_bit : -1;
+    sp.offset = df.offset;
+    sp.width = df.width;
+    sp.decimals = static_cast<int>(df.decimals);
+    sp.scale = f.decimals > 18 ? 18 : f.decimals;
+    if (f.type == 'C' && df.type == dbf::FieldType::kCharacter) sp.how = SlotPlan::How::kCharacter;
+    if (f.type == 'N' && df.type == dbf::FieldType::kNumeric) sp.how = SlotPlan::How::kNumeric;
+  }
 }
 
 Status ScanOp::Open(ExecContext&) {
@@ -86,15 +99,21 @@ void ScanOp::DecodeFields(const uint8_t* rec, const std::vector<int>& which, Exe
   const auto& fields = table_->fields();
   const int null_off = table_->null_flags_offset(), null_len = table_->null_flags_length();
   for (int slot : which) {
-    const FieldDesc& f = fields[static_cast<size_t>(slot_fields_[static_cast<size_t>(slot)])];
+    const SlotPlan& sp = plan_[static_cast<size_t>(slot)];
     Value& v = out[static_cast<size_t>(slot)];
-    if (f.null_bit >= 0 && null_len > 0) {
-      int byte = f.null_bit / 8;
-      if (byte < null_len && (rec[null_off + byte] >> (f.null_bit % 8)) & 1) {
+    if (sp.null_bit >= 0) {
+      int byte = sp.null_bit / 8;
+      if (byte < null_len && (rec[null_off + byte] >> (sp.null_bit % 8)) & 1) {
         v.SetNull();
         continue;
       }
     }
+    if (sp.how == SlotPlan::How::kCharacter) {
+      DecodeCharacter(rec + sp.offset, sp.width, *cp_, ctx.arena, &v);
+      continue;
+    }
+    if (sp.how == SlotPlan::How::kNumeric && FastNumeric(rec + sp.offset, sp.width, sp.decimals, sp.scale, &v)) continue;
+    const FieldDesc& f = fields[static_cast<size_t>(slot_fields_[static_cast<size_t>(slot)])];
     if (f.type == 'M') {
       DecodeMemo(rec, f, ctx, v);
       continue;

@@ -47,6 +47,15 @@ class ScanOp final : public Operator {
  private:
   void DecodeMemo(const uint8_t* rec, const FieldDesc& f, ExecContext& ctx, Value& v) const;
 
+  // How each slot decodes, fixed when the scan is made: the two common field kinds inline, the
+  // rest through DecodeField.
+  struct SlotPlan {
+    enum class How : uint8_t { kGeneral, kCharacter, kNumeric } how = How::kGeneral;
+    int null_bit = -1;
+    uint32_t offset = 0, width = 0;
+    int decimals = 0, scale = 0;
+  };
+  std::vector<SlotPlan> plan_;  // by slot
   std::shared_ptr<TableSource> table_;
   std::string alias_;
   std::vector<int> slot_fields_;
