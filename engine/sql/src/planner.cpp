@@ -1473,8 +1473,14 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
   } else {
     // The rows of a FROM item that picks columns as they are need no copy: its reader finds them.
     bool picks = layout != nullptr && !s.distinct && sort.empty() && !s.top && !scope.read_by_inner;
-    for (auto& e : out_exprs) picks = picks && e->op == Op::kColumn;
-    if (picks) {
+    bool same = static_cast<int>(out_exprs.size()) == op->width;  // every column as it is
+    for (size_t i = 0; i < out_exprs.size(); ++i) {
+      picks = picks && out_exprs[i]->op == Op::kColumn;
+      same = same && out_exprs[i]->op == Op::kColumn && out_exprs[i]->index == static_cast<int>(i);
+    }
+    if (same) {
+      if (layout != nullptr) layout->clear();
+    } else if (picks) {
       layout->clear();
       for (auto& e : out_exprs) layout->push_back(e->index);
     } else {
