@@ -94,6 +94,12 @@ const Case kCases[] = {
      "select m.cod_imp, count(*) from siproecf m inner join ecfmovim c on m.cupom_pro = c.cupom and m.cod_imp = c.impressora "
      "where c.data between '2017-01-01' and '2017-12-31' group by m.cod_imp",
      false},
+    {"select * from ecfmovim c inner join sdadecf d on 1=1 inner join tipomov tp on d.tp_mov = tp.codigo_tm "
+     "where c.cupom < 30",
+     nullptr, false},
+    {"select * from sinf s inner join sipronfs p on s.codigo_nf = p.codigo_nf and s.serie_nf = p.serie_nf "
+     "inner join tipomov t on s.natoper_nf = t.codigo_tm and t.soma_fat = 'X' where s.codigo_nf < 40",
+     nullptr, false},
 };
 
 std::string Canon(double d) {

@@ -82,13 +82,9 @@ Result<std::unique_ptr<ResultSet>> Connection::Execute(std::string_view sql) {
   const size_t w = static_cast<size_t>(plan.root->width);
   rs->width_ = w;
   if (auto* sort = dynamic_cast<SortOp*>(plan.root.get())) {
-    // A sorted result keeps the sort's buffer and reads it through the sorted order.
-    auto rows = std::make_shared<PodBuffer<Value>>();
-    sort->TakeSorted(rows.get(), &rs->order_);
-    static const Value kNoValues[1] = {};
-    rs->sorted_base_ = rows->data() != nullptr ? rows->data() : kNoValues;
-    rs->sorted_rows_ = std::move(rows);
-    rs->rows_ = static_cast<int64_t>(rs->order_.size());
+    // A sorted result keeps the sort's rows where they are and reads them through the sorted order.
+    sort->TakeSorted(&rs->sorted_rows_, &rs->sorted_);
+    rs->rows_ = static_cast<int64_t>(rs->sorted_.size());
     if (!ctx.ok()) return ctx.status;
     rs->columns_ = std::move(plan.columns);
     return rs;

@@ -151,6 +151,7 @@ struct Rel {
   std::vector<bool> used;
   std::vector<int> slot_fields;  // base tables: the field behind each slot of the scan's row
   OperatorPtr plan;  // derived tables
+  std::vector<int> plan_pos;  // derived tables: where each column sits in the plan's rows; empty: in order
 };
 
 struct Scope {
@@ -179,6 +180,7 @@ struct Unit {
   bool nullable = false;
   std::vector<ExprPtr> filters;  // single-unit conjuncts, in combined layout
   std::vector<ExprPtr> conds;    // join conditions, in combined layout
+  const dbf::Utf8Table* cp = nullptr;  // base tables: the text conversion of their scan
 };
 
 // The conversion table of a code page; CP1252 when iconv does not know it.
@@ -196,7 +198,9 @@ class Planner {
     default_cp_ = TextTable("CP" + std::to_string(cp));
   }
 
-  Result<PlannedQuery> Query(const AstQuery& q, Scope* parent);
+  // With `layout`, the rows may carry the columns elsewhere (and more of them): (*layout)[c] is where
+  // column c sits, and an empty layout means in order. Only a FROM item's rows may do so.
+  Result<PlannedQuery> Query(const AstQuery& q, Scope* parent, std::vector<int>* layout = nullptr);
 
  private:
   struct Core {
@@ -206,10 +210,14 @@ class Planner {
     bool correlated = false;
   };
 
-  Result<Core> PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order);
+  Result<Core> PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order,
+                        std::vector<int>* layout = nullptr);
   Status BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::unique_ptr<Rel>>& rels, std::vector<Unit>& units,
                    Scope* parent);
-  Result<OperatorPtr> PlanJoins(std::vector<Unit>& units, std::vector<ExprPtr> where, Scope& scope);
+  // The joined rows; *layout gives, for each column of the block's combined layout, its position in them.
+  // Columns that `needed` (when given) leaves out may be dropped from the rows on the way (-1 in *layout).
+  Result<OperatorPtr> PlanJoins(std::vector<Unit>& units, std::vector<ExprPtr> where, Scope& scope,
+                                const std::vector<bool>* needed, std::vector<int>* layout);
   void PushToScan(Unit& u, std::vector<ExprPtr> filters);
 
   Result<ExprPtr> Bind(const AstExpr& a, Scope& scope, AggContext* agg);
@@ -739,7 +747,7 @@ Status Planner::BuildFrom(const AstFrom& f, Scope& scope, std::vector<std::uniqu
     for (const FieldDesc& fd : rel->table->fields()) rel->cols.push_back({Upper(fd.name), fd.name, FieldType(fd)});
     rel->used.assign(rel->cols.size(), false);
   } else {
-    PENDREL_ASSIGN_OR_RETURN(auto pq, Query(*f.query, parent));
+    PENDREL_ASSIGN_OR_RETURN(auto pq, Query(*f.query, parent, &rel->plan_pos));
     if (last_correlated_) scope.correlated = true;
     rel->alias = Upper(f.alias);
     for (auto& c : pq.columns) rel->cols.push_back({Upper(c.name), c.name, c.type});
@@ -851,13 +859,15 @@ void Planner::PushToScan(Unit& u, std::vector<ExprPtr> filters) {
     if (!rest.empty()) u.scan->filter = AndOf(std::move(rest));
     return;
   }
+  if (!u.rel->plan_pos.empty())
+    for (auto& f : filters) RenumberColumns(*f, u.rel->plan_pos);
   u.op = std::make_unique<FilterOp>(std::move(u.op), AndOf(std::move(filters)));
 }
 
 // ------------------------------------------------------------------------------------------ joins
 
-Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<ExprPtr> where, Scope& scope) {
-  (void)scope;
+Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<ExprPtr> where, Scope& scope,
+                                       const std::vector<bool>* needed, std::vector<int>* layout) {
   const size_t n = units.size();
   auto unit_of = [&](int col) {
     for (size_t i = n; i-- > 0;)
@@ -929,67 +939,279 @@ Result<OperatorPtr> Planner::PlanJoins(std::vector<Unit>& units, std::vector<Exp
   }
   for (auto& u : units) PushToScan(u, std::move(u.filters));
 
-  OperatorPtr acc = std::move(units[0].op);
-  for (size_t i = 1; i < n; ++i) {
-    Unit& u = units[i];
+  // Conditions of the inner joins, while they wait for their units.
+  struct Pending {
+    ExprPtr e;
+    std::vector<bool> units;
+    bool key = false;  // an equality of two column sides
+  };
+  std::vector<Pending> pending;
+  // A hash join's rows keep only the columns that the conditions not yet placed or the block read.
+  auto keep_now = [&]() {
+    std::vector<bool> keep = *needed;
+    auto add = [&](const std::vector<ExprPtr>& v) {
+      for (auto& e : v) {
+        if (!e) continue;
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*e, &cols, &hs);
+        for (int c : cols) keep[static_cast<size_t>(c)] = true;
+      }
+    };
+    add(final_filters);
+    for (auto& u : units) add(u.conds);
+    for (auto& p : pending)
+      if (p.e) {
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*p.e, &cols, &hs);
+        for (int c : cols) keep[static_cast<size_t>(c)] = true;
+      }
+    return keep;
+  };
+  // A field that only raw tests read is never decoded.
+  if (needed != nullptr) {
+    std::vector<bool> keep = keep_now();
+    for (auto& u : units) {
+      if (u.scan == nullptr || u.scan->raw.empty()) continue;
+      std::vector<bool> local(static_cast<size_t>(u.width));
+      for (int c = 0; c < u.width; ++c) local[static_cast<size_t>(c)] = keep[static_cast<size_t>(u.offset + c)];
+      if (u.scan->filter) {
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*u.scan->filter, &cols, &hs);
+        for (int c : cols) local[static_cast<size_t>(c)] = true;
+      }
+      std::vector<int> decode;
+      for (int slot : u.scan->decoded_fields())
+        if (local[static_cast<size_t>(slot)]) decode.push_back(slot);
+      if (decode.size() == u.scan->decoded_fields().size()) continue;
+      auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->slot_fields, std::move(decode),
+                                           settings_.show_deleted, u.cp);
+      scan->raw = std::move(u.scan->raw);
+      scan->filter = std::move(u.scan->filter);
+      u.scan = scan.get();
+      u.op = std::move(scan);
+    }
+  }
+
+  // Each piece is an operator over some of the units with its own row layout; `pos` tells where each
+  // column of the combined layout sits in its rows.
+  struct Piece {
+    OperatorPtr op;
+    std::vector<int> pos;
+    std::vector<bool> has;  // units joined into it
+    int64_t est = -1;       // at most this many rows; -1 when not known
+    ScanOp* scan = nullptr;  // a bare table scan without a residual filter, which a hash join can probe lazily
+    bool filtered = false;   // conditions of its own take rows out
+    size_t first = 0;       // its first unit in the text
+  };
+  const int total = scope.width;
+  std::vector<Piece> pieces(n);
+  for (size_t i = 0; i < n; ++i) {
+    Piece& p = pieces[i];
+    p.pos.assign(static_cast<size_t>(total), -1);
+    const std::vector<int>& at = units[i].rel->plan_pos;
+    for (int c = 0; c < units[i].width; ++c)
+      p.pos[static_cast<size_t>(units[i].offset + c)] = at.empty() ? c : at[static_cast<size_t>(c)];
+    p.has.assign(n, false);
+    p.has[i] = true;
+    p.op = std::move(units[i].op);
+    p.est = p.op->MaxRows();
+    p.scan = units[i].scan != nullptr && !units[i].scan->filter ? units[i].scan : nullptr;
+    p.filtered = units[i].scan != nullptr ? !units[i].scan->raw.empty() || units[i].scan->filter != nullptr
+                                          : dynamic_cast<FilterOp*>(p.op.get()) != nullptr;
+    p.first = i;
+  }
+  auto inside = [&](const std::vector<int>& cols, const Piece& p) {
+    if (cols.empty()) return false;
+    for (int col : cols)
+      if (!p.has[static_cast<size_t>(unit_of(col))]) return false;
+    return true;
+  };
+  // Joins two pieces on the given conditions (combined layout): equalities between them become hash
+  // keys, the rest is tested on the joined row. An inner join may put the right piece on the left when
+  // it is surely the smaller one and the left is a table the hash join can then probe lazily.
+  auto join = [&](Piece l, Piece r, JoinKind kind, bool cross, std::vector<ExprPtr> conds, bool may_swap) {
     std::vector<ExprPtr> lkeys, rkeys, residual;
-    for (auto& c : u.conds) {
+    for (auto& c : conds) {
       bool used = false;
       if (c->op == Op::kCompare && c->cmp == Cmp::kEq) {
-        Info a = info_of(*c->args[0]), b = info_of(*c->args[1]);
         std::vector<int> ca, cb;
         bool sa = false, sb = false;
         Refs(*c->args[0], &ca, &sa);
         Refs(*c->args[1], &cb, &sb);
-        auto all_left = [&](const std::vector<int>& cols) {
-          if (cols.empty()) return false;
-          for (int col : cols)
-            if (unit_of(col) >= static_cast<int>(i)) return false;
-          return true;
-        };
-        auto all_right = [&](const std::vector<int>& cols) {
-          if (cols.empty()) return false;
-          for (int col : cols)
-            if (unit_of(col) != static_cast<int>(i)) return false;
-          return true;
-        };
-        (void)a;
-        (void)b;
         if (!sa && !sb) {
-          int which = all_left(ca) && all_right(cb) ? 0 : (all_left(cb) && all_right(ca) ? 1 : -1);
+          int which = inside(ca, l) && inside(cb, r) ? 0 : (inside(cb, l) && inside(ca, r) ? 1 : -1);
           if (which >= 0) {
-            ExprPtr l = std::move(c->args[which]), r = std::move(c->args[1 - which]);
-            if (l->type.kind != r->type.kind) {
+            ExprPtr a = std::move(c->args[which]), b = std::move(c->args[1 - which]);
+            if (a->type.kind != b->type.kind) {
               // Numbers of both kinds meet as doubles so that their keys encode alike.
-              l = MakeCast(std::move(l), {Kind::kDouble, 20, 6});
-              r = MakeCast(std::move(r), {Kind::kDouble, 20, 6});
+              a = MakeCast(std::move(a), {Kind::kDouble, 20, 6});
+              b = MakeCast(std::move(b), {Kind::kDouble, 20, 6});
             }
-            Remap(*r, -u.offset);
-            lkeys.push_back(std::move(l));
-            rkeys.push_back(std::move(r));
+            lkeys.push_back(std::move(a));
+            rkeys.push_back(std::move(b));
             used = true;
           }
         }
       }
       if (!used) residual.push_back(std::move(c));
     }
-    JoinKind kind = u.kind == JoinKind::kCross ? JoinKind::kInner : u.kind;
-    if (!lkeys.empty()) {
-      acc = std::make_unique<HashJoinOp>(std::move(acc), std::move(u.op), kind, std::move(lkeys), std::move(rkeys),
-                                         AndOf(std::move(residual)));
-    } else {
-      acc = std::make_unique<NestedLoopJoinOp>(std::move(acc), std::move(u.op),
-                                               residual.empty() && u.kind == JoinKind::kCross ? JoinKind::kCross : kind,
-                                               AndOf(std::move(residual)));
+    if (may_swap && kind == JoinKind::kInner && !lkeys.empty() && l.scan != nullptr && l.est >= 0 && r.est >= 0 &&
+        r.est * 2 < l.est) {
+      std::swap(l, r);
+      std::swap(lkeys, rkeys);
     }
+    const int lw = l.op->width;
+    Piece out;
+    out.pos.assign(static_cast<size_t>(total), -1);
+    out.has.assign(n, false);
+    for (size_t c = 0; c < out.pos.size(); ++c) {
+      if (l.pos[c] >= 0) out.pos[c] = l.pos[c];
+      else if (r.pos[c] >= 0) out.pos[c] = lw + r.pos[c];
+    }
+    for (size_t u = 0; u < n; ++u) out.has[u] = l.has[u] || r.has[u];
+    for (auto& e : lkeys) RenumberColumns(*e, l.pos);
+    for (auto& e : rkeys) RenumberColumns(*e, r.pos);
+    for (auto& e : residual) RenumberColumns(*e, out.pos);
+    if (l.est >= 0 && r.est >= 0 && (r.est == 0 || l.est <= INT64_MAX / 4 / r.est)) out.est = l.est * r.est;
+    out.first = std::min(l.first, r.first);
+    out.filtered = l.filtered || r.filtered || !conds.empty();
+    if (!lkeys.empty()) {
+      auto hj = std::make_unique<HashJoinOp>(std::move(l.op), std::move(r.op), kind, std::move(lkeys), std::move(rkeys),
+                                             AndOf(std::move(residual)));
+      if (needed != nullptr) {
+        std::vector<bool> keep = keep_now();
+        std::vector<std::pair<int, size_t>> kept;  // position, combined column
+        for (size_t c = 0; c < out.pos.size(); ++c)
+          if (out.pos[c] >= 0 && keep[c]) kept.emplace_back(out.pos[c], c);
+        if (static_cast<int>(kept.size()) < hj->width) {
+          std::sort(kept.begin(), kept.end());
+          std::vector<HashJoinOp::OutputColumn> cols(kept.size());
+          std::fill(out.pos.begin(), out.pos.end(), -1);
+          for (size_t i = 0; i < kept.size(); ++i) {
+            cols[i].from = kept[i].first;
+            out.pos[kept[i].second] = static_cast<int>(i);
+          }
+          hj->SetOutput(cols);
+        }
+      }
+      out.op = std::move(hj);
+    } else {
+      JoinKind k = residual.empty() && cross ? JoinKind::kCross : kind;
+      out.op = std::make_unique<NestedLoopJoinOp>(std::move(l.op), std::move(r.op), k, AndOf(std::move(residual)));
+    }
+    return out;
+  };
+
+  // Units up to the first outer join are inner joined: their order is free, as long as each condition
+  // is tested once its columns are there and the block's rows keep their layout (a subquery reading
+  // them by position keeps the text's order, as do conditions holding subqueries).
+  size_t k = 1;
+  while (k < n && units[k].kind != JoinKind::kLeft && units[k].kind != JoinKind::kRight) ++k;
+  bool free = !scope.read_by_inner && k > 1;
+  for (size_t i = 0; i < k && free; ++i)
+    for (auto& c : units[i].conds) {
+      std::vector<int> cols;
+      bool hs = false;
+      Refs(*c, &cols, &hs);
+      if (hs) free = false;
+    }
+  Piece acc;
+  size_t next = 1;
+  if (free) {
+    // Tables of a few rows join where they cost least: two of them that meet on an equality are
+    // joined to each other first (instead of both meeting every row of a larger product), and one
+    // with conditions of its own (or a single row) that meets the rows so far on an equality is
+    // joined as soon as its key is there, so the rows it removes are gone before the larger joins.
+    // Otherwise the text's order holds.
+    constexpr int64_t kTinyRows = 64;
+    auto tiny = [&](const Piece& p) { return p.est >= 0 && p.est <= kTinyRows; };
+    for (size_t i = 0; i < k; ++i)
+      for (auto& c : units[i].conds) {
+        Pending p;
+        p.units.assign(n, false);
+        std::vector<int> cols;
+        bool hs = false;
+        Refs(*c, &cols, &hs);
+        for (int col : cols) p.units[static_cast<size_t>(unit_of(col))] = true;
+        if (c->op == Op::kCompare && c->cmp == Cmp::kEq) {
+          std::vector<int> ca, cb;
+          Refs(*c->args[0], &ca, &hs);
+          Refs(*c->args[1], &cb, &hs);
+          p.key = !ca.empty() && !cb.empty();
+        }
+        p.e = std::move(c);
+        pending.push_back(std::move(p));
+      }
+    std::vector<Piece> items;
+    for (size_t i = 0; i < k; ++i) items.push_back(std::move(pieces[i]));
+    auto covered = [&](const Pending& p, const Piece& a, const Piece& b) {
+      for (size_t u = 0; u < n; ++u)
+        if (p.units[u] && !a.has[u] && !b.has[u]) return false;
+      return true;
+    };
+    auto touches = [&](const Pending& p, const Piece& a) {
+      for (size_t u = 0; u < n; ++u)
+        if (p.units[u] && a.has[u]) return true;
+      return false;
+    };
+    // Connected by an equality key between them, with every unit of the condition in one of them.
+    auto linked = [&](const Piece& a, const Piece& b) {
+      for (auto& p : pending)
+        if (p.e && p.key && covered(p, a, b) && touches(p, a) && touches(p, b)) return true;
+      return false;
+    };
+    auto join_items = [&](Piece a, Piece b) {
+      std::vector<ExprPtr> conds;
+      for (auto& p : pending)
+        if (p.e && covered(p, a, b)) conds.push_back(std::move(p.e));
+      bool cross = conds.empty() && units[b.first].kind == JoinKind::kCross;
+      return join(std::move(a), std::move(b), JoinKind::kInner, cross, std::move(conds), true);
+    };
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t a = 0; a < items.size() && !merged; ++a)
+        for (size_t b = a + 1; b < items.size() && !merged; ++b)
+          if (tiny(items[a]) && tiny(items[b]) && linked(items[a], items[b])) {
+            items[a] = join_items(std::move(items[a]), std::move(items[b]));
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(b));
+            merged = true;
+          }
+    }
+    acc = std::move(items[0]);
+    items.erase(items.begin());
+    while (!items.empty()) {
+      size_t pick = 0;
+      for (size_t j = 0; j < items.size(); ++j)
+        if (tiny(items[j]) && (items[j].filtered || items[j].est <= 1) && linked(acc, items[j])) {
+          pick = j;
+          break;
+        }
+      Piece b = std::move(items[pick]);
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(pick));
+      acc = join_items(std::move(acc), std::move(b));
+    }
+    next = k;
+  } else {
+    acc = std::move(pieces[0]);
   }
-  if (!final_filters.empty()) acc = std::make_unique<FilterOp>(std::move(acc), AndOf(std::move(final_filters)));
-  return acc;
+  for (size_t i = next; i < n; ++i) {
+    Unit& u = units[i];
+    JoinKind kind = u.kind == JoinKind::kCross ? JoinKind::kInner : u.kind;
+    acc = join(std::move(acc), std::move(pieces[i]), kind, u.kind == JoinKind::kCross, std::move(u.conds), false);
+  }
+  for (auto& f : final_filters) RenumberColumns(*f, acc.pos);
+  if (!final_filters.empty()) acc.op = std::make_unique<FilterOp>(std::move(acc.op), AndOf(std::move(final_filters)));
+  *layout = std::move(acc.pos);
+  return std::move(acc.op);
 }
 
 // ------------------------------------------------------------------------------------------ blocks
 
-Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order) {
+Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const std::vector<AstOrder>* order,
+                                        std::vector<int>* layout) {
   Scope scope;
   scope.parent = parent;
   std::vector<std::unique_ptr<Rel>> rels;
@@ -1184,10 +1406,18 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
       auto scan = std::make_unique<ScanOp>(u.rel->table, u.rel->alias, u.rel->slot_fields, std::move(decode),
                                            settings_.show_deleted, cp);
       u.scan = scan.get();
+      u.cp = cp;
       u.table = u.rel->table.get();
       u.op = std::move(scan);
     } else {
       u.op = std::move(u.rel->plan);
+      std::vector<int>& at = u.rel->plan_pos;
+      if (!at.empty() && scope.read_by_inner) {  // a subquery reads the rows in order
+        std::vector<ExprPtr> cols;
+        for (size_t c = 0; c < at.size(); ++c) cols.push_back(MakeColumn(at[c], u.rel->cols[c].type));
+        u.op = std::make_unique<ProjectOp>(std::move(u.op), std::move(cols));
+        at.clear();
+      }
     }
   }
   OperatorPtr op;
@@ -1195,13 +1425,68 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     op = std::make_unique<SingleRowOp>();
     if (!where.empty()) op = std::make_unique<FilterOp>(std::move(op), AndOf(std::move(where)));
   } else {
-    PENDREL_ASSIGN_OR_RETURN(op, PlanJoins(units, std::move(where), scope));
+    std::vector<int> layout;
+    // What the block reads of the joined rows; all of them when a subquery reads them by position.
+    std::vector<bool> needed(static_cast<size_t>(scope.width), false);
+    auto need = [&](const Expr& e) {
+      std::vector<int> cols;
+      bool hs = false;
+      Refs(e, &cols, &hs);
+      for (int c : cols) needed[static_cast<size_t>(c)] = true;
+    };
+    if (grouped) {
+      for (auto& k : keys) need(*k);
+      for (auto& a : aggs)
+        if (a.arg) need(*a.arg);
+    } else {
+      for (auto& e : out_exprs) need(*e);
+    }
+    PENDREL_ASSIGN_OR_RETURN(op, PlanJoins(units, std::move(where), scope, scope.read_by_inner ? nullptr : &needed, &layout));
+    bool moved = false;
+    for (size_t c = 0; c < layout.size(); ++c) moved = moved || layout[c] != static_cast<int>(c);
+    if (moved) {  // what reads the joined rows follows their layout
+      auto renumber = [&](Expr& e) { RenumberColumns(e, layout); };
+      if (grouped) {
+        for (auto& k : keys) renumber(*k);
+        for (auto& a : aggs)
+          if (a.arg) renumber(*a.arg);
+      } else {
+        for (auto& e : out_exprs) renumber(*e);
+      }
+    }
   }
   if (grouped) {
     op = std::make_unique<HashAggregateOp>(std::move(op), std::move(keys), std::move(aggs));
     if (having) op = std::make_unique<FilterOp>(std::move(op), std::move(having));
   }
-  op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+  // A select list of plain columns and constants over a hash join is what the join gives directly.
+  auto* join = grouped || scope.read_by_inner ? nullptr : dynamic_cast<HashJoinOp*>(op.get());
+  for (auto& e : out_exprs)
+    if (join != nullptr && e->op != Op::kColumn && !(e->op == Op::kConst && !e->sub)) join = nullptr;
+  if (join != nullptr) {
+    std::vector<HashJoinOp::OutputColumn> out(out_exprs.size());
+    for (size_t i = 0; i < out_exprs.size(); ++i) {
+      if (out_exprs[i]->op == Op::kColumn) out[i].from = out_exprs[i]->index;
+      else out[i].constant = out_exprs[i]->constant;
+    }
+    join->SetOutput(out);
+  } else {
+    // The rows of a FROM item that picks columns as they are need no copy: its reader finds them.
+    bool picks = layout != nullptr && !s.distinct && sort.empty() && !s.top && !scope.read_by_inner;
+    bool same = static_cast<int>(out_exprs.size()) == op->width;  // every column as it is
+    for (size_t i = 0; i < out_exprs.size(); ++i) {
+      picks = picks && out_exprs[i]->op == Op::kColumn;
+      same = same && out_exprs[i]->op == Op::kColumn && out_exprs[i]->index == static_cast<int>(i);
+    }
+    if (same) {
+      if (layout != nullptr) layout->clear();
+    } else if (picks) {
+      layout->clear();
+      for (auto& e : out_exprs) layout->push_back(e->index);
+    } else {
+      op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+    }
+  }
   if (s.distinct) op = std::make_unique<DistinctOp>(std::move(op), static_cast<int>(cols.size()));
   if (!sort.empty()) op = std::make_unique<SortOp>(std::move(op), std::move(sort));
   if (hidden > 0) {
@@ -1217,11 +1502,12 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
   return core;
 }
 
-Result<PlannedQuery> Planner::Query(const AstQuery& q, Scope* parent) {
+Result<PlannedQuery> Planner::Query(const AstQuery& q, Scope* parent, std::vector<int>* layout) {
+  if (layout != nullptr) layout->clear();
   bool correlated = false;
   PlannedQuery pq;
   if (q.cores.size() == 1) {
-    PENDREL_ASSIGN_OR_RETURN(auto core, PlanCore(*q.cores[0], parent, q.order_by.empty() ? nullptr : &q.order_by));
+    PENDREL_ASSIGN_OR_RETURN(auto core, PlanCore(*q.cores[0], parent, q.order_by.empty() ? nullptr : &q.order_by, layout));
     correlated = core.correlated;
     pq.root = std::move(core.op);
     pq.columns = std::move(core.cols);

@@ -57,7 +57,7 @@ class ResultSet {
   int64_t row_count() const { return rows_; }
   // Row i, 0-based; i must be below row_count(). Text values stay valid while the ResultSet lives.
   RowView row(int64_t i) const {
-    if (sorted_base_ != nullptr) return {sorted_base_ + static_cast<size_t>(order_[static_cast<size_t>(i)]) * width_, width_};
+    if (!sorted_.empty()) return {sorted_[static_cast<size_t>(i)], width_};
     return {values_.data() + static_cast<size_t>(i) * width_, width_};
   }
   // Copies up to n rows starting at `first` into out; returns how many (0 past the end).
@@ -67,10 +67,9 @@ class ResultSet {
   friend class Connection;
   std::vector<ColumnInfo> columns_;
   std::vector<Value, CachedAllocator<Value>> values_;  // width_ values per row
-  // A sorted result keeps the sort's rows where they are: row i is row order_[i] of sorted_base_.
-  const Value* sorted_base_ = nullptr;
-  std::vector<uint32_t, CachedAllocator<uint32_t>> order_;
-  std::shared_ptr<void> sorted_rows_;  // owns the block sorted_base_ points into
+  // A sorted result keeps the sort's rows where they are: row i starts at sorted_[i].
+  std::vector<const Value*, CachedAllocator<const Value*>> sorted_;
+  std::shared_ptr<void> sorted_rows_;  // owns the values sorted_ points at
   size_t width_ = 0;
   int64_t rows_ = 0;
   std::shared_ptr<void> keep_;  // the arena and mapped tables that text values point into

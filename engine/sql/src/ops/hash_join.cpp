@@ -16,13 +16,45 @@ HashJoinOp::HashJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, std::
   width = left_->width + right_->width;
   lw_ = static_cast<size_t>(left_->width);
   rw_ = static_cast<size_t>(right_->width);
+  std::vector<OutputColumn> all(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c) all[static_cast<size_t>(c)].from = c;
+  SetOutput(all);
 }
 
-bool HashJoinOp::KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx) {
+void HashJoinOp::SetOutput(const std::vector<OutputColumn>& cols) {
+  std::vector<OutputColumn> out;
+  for (const OutputColumn& c : cols) out.push_back(c.from >= 0 && !output_.empty() ? output_[static_cast<size_t>(c.from)] : c);
+  output_ = std::move(out);
+  width = static_cast<int>(output_.size());
+  gather_.clear();
+  consts_.clear();
+  for (const OutputColumn& c : output_) {
+    if (c.from < 0) {
+      gather_.push_back({static_cast<uint32_t>(consts_.size()), 2});
+      consts_.push_back(c.constant);
+    } else if (static_cast<size_t>(c.from) < lw_) {
+      gather_.push_back({static_cast<uint32_t>(c.from), 0});
+    } else {
+      gather_.push_back({static_cast<uint32_t>(static_cast<size_t>(c.from) - lw_), 1});
+    }
+  }
+  nulls_.assign(std::max(lw_, rw_), Value());
+}
+
+void HashJoinOp::Fill(const Value* l, const Value* r, Row& out) const {
+  out.resize(static_cast<size_t>(width));
+  const Value* base[3] = {l != nullptr ? l : nulls_.data(), r != nullptr ? r : nulls_.data(), consts_.data()};
+  Value* o = out.data();
+  for (const Source& g : gather_) *o++ = base[g.side][g.src];
+}
+
+inline __attribute__((always_inline)) bool HashJoinOp::KeyOf(const std::vector<ExprPtr>& keys, const Value* row,
+                                                            ExecContext& ctx, const Value** kv, Value* scratch) {
   bool ok = true;
   for (size_t k = 0; k < keys.size(); ++k) {
-    kv_[k] = &Eval(*keys[k], row, ctx, key_scratch_[k]);
-    if (kv_[k]->is_null()) ok = false;  // NULL never equals anything
+    const Expr& e = *keys[k];
+    kv[k] = e.op == Op::kColumn ? row + e.index : &Eval(e, row, ctx, scratch[k]);
+    if (kv[k]->is_null()) ok = false;  // NULL never equals anything
   }
   return ok;
 }
@@ -43,6 +75,8 @@ Status HashJoinOp::Open(ExecContext& ctx) {
   batch_.assign(kProbeBatch, Row(rw_));
   kv_.assign(lkeys_.size(), nullptr);
   key_scratch_.assign(lkeys_.size(), Value());
+  batch_kv_.assign(kProbeBatch * lkeys_.size(), nullptr);
+  batch_scratch_.assign(kProbeBatch * lkeys_.size(), Value());
 
   // Read the left input while it may still turn out the smaller side (below half of what the right
   // side can give); if it ends there, hash it instead of the right. Otherwise the rows read so far are
@@ -71,7 +105,7 @@ Status HashJoinOp::Open(ExecContext& ctx) {
 
   auto add = [&](size_t idx) {  // build row idx is in build_
     next_.push_back(UINT32_MAX);
-    if (!KeyOf(bkeys, build_.data() + idx * bw_, ctx)) return;  // kept only for an outer join's unmatched rows
+    if (!KeyOf(bkeys, build_.data() + idx * bw_, ctx, kv_.data(), key_scratch_.data())) return;  // kept only for an outer join's unmatched rows
     bool inserted;
     uint32_t g = keys_.FindOrInsert(kv_.data(), nk, FlatRows{key_rows_.data(), nk}, &inserted);
     if (inserted) {
@@ -136,26 +170,26 @@ Status HashJoinOp::Open(ExecContext& ctx) {
 }
 
 bool HashJoinOp::Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out) {
-  out.resize(static_cast<size_t>(width));
-  CopyValues(out.data(), l, lw_);
-  CopyValues(out.data() + lw_, r, rw_);
   if (residual_) {
+    joined_.resize(lw_ + rw_);
+    CopyValues(joined_.data(), l, lw_);
+    CopyValues(joined_.data() + lw_, r, rw_);
     Value t;
-    if (!IsTrue(Eval(*residual_, out, ctx, t))) return false;
+    if (!IsTrue(Eval(*residual_, joined_, ctx, t))) return false;
   }
+  Fill(l, r, out);
   return true;
+}
+
+void HashJoinOp::PrefetchBuild(uint32_t idx) const {
+  const char* p = reinterpret_cast<const char*>(build_.data() + static_cast<size_t>(idx) * bw_);
+  __builtin_prefetch(p);
+  if (bw_ > 2) __builtin_prefetch(p + bw_ * sizeof(Value) - 1);
 }
 
 bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
   const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
   const size_t nk = pkeys.size();
-  auto find_chain = [&]() {
-    chain_ = UINT32_MAX;
-    if (KeyOf(pkeys, probe_ptr_, ctx)) {
-      int64_t g = keys_.Find(kv_.data(), nk, FlatRows{key_rows_.data(), nk});
-      if (g >= 0) chain_ = heads_[static_cast<size_t>(g)];
-    }
-  };
   if (probe_scan_ != nullptr) {
     for (;;) {
       if (batch_pos_ == batch_n_) {
@@ -169,10 +203,11 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
           }
           Row& r = batch_[batch_n_];
           probe_scan_->DecodeFields(rec, key_fields_, ctx, r);
-          bool has_key = KeyOf(pkeys, r.data(), ctx);
+          const Value** kv = batch_kv_.data() + batch_n_ * nk;
+          bool has_key = KeyOf(pkeys, r.data(), ctx, kv, batch_scratch_.data() + batch_n_ * nk);
           batch_key_[batch_n_] = has_key;
           if (has_key) {
-            batch_hash_[batch_n_] = GroupTable::HashOf(kv_.data(), nk);
+            batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
             keys_.PrefetchFind(batch_hash_[batch_n_]);
           }
           batch_rec_[batch_n_++] = rec;
@@ -183,9 +218,8 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
         for (size_t b = 0; b < batch_n_; ++b) {
           batch_chain_[b] = UINT32_MAX;
           if (!batch_key_[b]) continue;
-          KeyOf(pkeys, batch_[b].data(), ctx);
-          int64_t g = keys_.FindHashed(batch_hash_[b], kv_.data(), nk, FlatRows{key_rows_.data(), nk});
-          if (g >= 0) batch_chain_[b] = heads_[static_cast<size_t>(g)];
+          int64_t g = keys_.FindHashed(batch_hash_[b], batch_kv_.data() + b * nk, nk, FlatRows{key_rows_.data(), nk});
+          if (g >= 0) PrefetchBuild(batch_chain_[b] = heads_[static_cast<size_t>(g)]);
         }
       }
       const size_t b = batch_pos_++;
@@ -197,19 +231,45 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
       return true;
     }
   }
-  if (build_left_) {
-    probe_.resize(rw_);
-    if (!right_->Next(ctx, probe_)) return false;
-    probe_ptr_ = probe_.data();
-  } else if (left_pos_ < nleft_) {
-    probe_ptr_ = held_.data() + left_pos_++ * lw_;
-  } else {
-    if (!left_streaming_) return false;
-    probe_.resize(lw_);
-    if (!left_->Next(ctx, probe_)) return false;
-    probe_ptr_ = probe_.data();
+  // Probe rows from an input (or held): taken in batches as well, so that their lookups overlap.
+  if (batch_pos_ == batch_n_) {
+    if (batch_end_) return false;
+    batch_n_ = batch_pos_ = 0;
+    Operator& input = build_left_ ? *right_ : *left_;
+    const size_t pw = build_left_ ? rw_ : lw_;
+    while (batch_n_ < kProbeBatch) {
+      const Value* row;
+      if (!build_left_ && left_pos_ < nleft_) {
+        row = held_.data() + left_pos_++ * lw_;
+      } else {
+        Row& r = batch_[batch_n_];
+        r.resize(pw);
+        if ((!build_left_ && !left_streaming_) || !input.Next(ctx, r)) {
+          batch_end_ = true;
+          break;
+        }
+        row = r.data();
+      }
+      const Value** kv = batch_kv_.data() + batch_n_ * nk;
+      bool has_key = KeyOf(pkeys, row, ctx, kv, batch_scratch_.data() + batch_n_ * nk);
+      batch_key_[batch_n_] = has_key;
+      if (has_key) {
+        batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
+        keys_.PrefetchFind(batch_hash_[batch_n_]);
+      }
+      batch_row_[batch_n_++] = row;
+    }
+    if (batch_n_ == 0) return false;
+    for (size_t b = 0; b < batch_n_; ++b) {
+      batch_chain_[b] = UINT32_MAX;
+      if (!batch_key_[b]) continue;
+      int64_t g = keys_.FindHashed(batch_hash_[b], batch_kv_.data() + b * nk, nk, FlatRows{key_rows_.data(), nk});
+      if (g >= 0) PrefetchBuild(batch_chain_[b] = heads_[static_cast<size_t>(g)]);
+    }
   }
-  find_chain();
+  const size_t b = batch_pos_++;
+  probe_ptr_ = batch_row_[b];
+  chain_ = batch_chain_[b];
   return true;
 }
 
@@ -238,14 +298,8 @@ bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
     }
     have_probe_ = false;
     if (keep_probe_ && !probe_matched_) {
-      out.resize(static_cast<size_t>(width));
-      if (build_left_) {  // probe rows are right rows
-        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lw_), Value());
-        std::copy(probe_ptr_, probe_ptr_ + rw_, out.begin() + static_cast<std::ptrdiff_t>(lw_));
-      } else {
-        std::copy(probe_ptr_, probe_ptr_ + lw_, out.begin());
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(lw_), out.end(), Value());
-      }
+      if (build_left_) Fill(nullptr, probe_ptr_, out);  // probe rows are right rows
+      else Fill(probe_ptr_, nullptr, out);
       return true;
     }
   }
@@ -254,15 +308,9 @@ bool HashJoinOp::Next(ExecContext& ctx, Row& out) {
     while (unmatched_pos_ < nbuild_) {
       size_t i = unmatched_pos_++;
       if (matched_[i]) continue;
-      out.resize(static_cast<size_t>(width));
       const Value* b = build_.data() + i * bw_;
-      if (build_left_) {
-        std::copy(b, b + lw_, out.begin());
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(lw_), out.end(), Value());
-      } else {
-        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lw_), Value());
-        std::copy(b, b + rw_, out.begin() + static_cast<std::ptrdiff_t>(lw_));
-      }
+      if (build_left_) Fill(b, nullptr, out);
+      else Fill(nullptr, b, out);
       return true;
     }
   }
@@ -273,8 +321,12 @@ bool HashJoinOp::UniqueOn(const std::vector<int>& cols) const {
   // When every build row has a key of its own, each probe row meets at most one partner, so the probe
   // side's uniqueness carries over. Unmatched build rows (an outer join's) break that promise.
   if (keep_build_ || heads_.size() != nbuild_) return false;
-  std::vector<int> side;
-  for (int c : cols) {
+  std::vector<int> side, joined;
+  for (int c : cols) {  // constants do not tell rows apart
+    int from = output_[static_cast<size_t>(c)].from;
+    if (from >= 0) joined.push_back(from);
+  }
+  for (int c : joined) {
     if (build_left_ && c >= static_cast<int>(lw_)) side.push_back(c - static_cast<int>(lw_));
     if (!build_left_ && c < static_cast<int>(lw_)) side.push_back(c);
   }
@@ -289,6 +341,18 @@ std::string HashJoinOp::Describe() const {
     s += ExprToString(*lkeys_[i]) + " = " + ExprToString(*rkeys_[i]);
   }
   if (residual_) s += " residual " + ExprToString(*residual_);
+  bool all = output_.size() == lw_ + rw_;
+  for (size_t i = 0; i < output_.size() && all; ++i) all = output_[i].from == static_cast<int>(i);
+  if (!all) {
+    s += " output";
+    for (size_t i = 0; i < output_.size(); ++i) {
+      Expr e;
+      e.op = output_[i].from >= 0 ? Op::kColumn : Op::kConst;
+      e.index = output_[i].from;
+      e.constant = output_[i].constant;
+      s += (i ? ", " : " ") + ExprToString(e);
+    }
+  }
   return s;
 }
 

@@ -58,7 +58,8 @@ enum class JoinKind { kInner, kLeft, kRight, kCross };
 // Equi-join through a hash table on one input, probed by the other. The right input is hashed unless
 // it is a large table and the left input turned out smaller, in which case the left rows (already read)
 // are hashed and the right rows stream past them. LEFT keeps unmatched left rows, RIGHT unmatched right
-// rows; `residual` is tested on the joined row. Output rows are always left columns, then right ones.
+// rows; `residual` is tested on the joined row (left columns, then right ones). Output rows are the
+// joined rows, or what SetOutput chose of them.
 class HashJoinOp final : public Operator {
  public:
   HashJoinOp(OperatorPtr left, OperatorPtr right, JoinKind kind, std::vector<ExprPtr> left_keys,
@@ -68,10 +69,32 @@ class HashJoinOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {left_.get(), right_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override;
+
+  // A column of the output: column `from` of the current output rows, or a constant when from < 0.
+  struct OutputColumn {
+    int from = -1;
+    Value constant;
+  };
+  // The output rows become these columns: the join copies only what its consumer reads.
+  void SetOutput(const std::vector<OutputColumn>& cols);
+
  private:
   bool Emit(ExecContext& ctx, const Value* l, const Value* r, Row& out);
+  void Fill(const Value* l, const Value* r, Row& out) const;  // a null side gives NULLs
+  std::vector<OutputColumn> output_;  // over the joined row
+  // Where each output column comes from: a column of one side (0 left, 1 right) or a constant (2).
+  struct Source {
+    uint32_t src;
+    uint32_t side;
+  };
+  std::vector<Source> gather_;
+  std::vector<Value> consts_;
+  std::vector<Value> nulls_;  // the missing side of an outer join's unmatched row
+  Row joined_;  // the joined row while the residual is tested
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
-  bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx);  // into kv_; false on NULL
+  void PrefetchBuild(uint32_t idx) const;  // the build row a lookup found, before it is copied
+  // The key values of row into kv (computed ones kept in scratch, one per key); false on a NULL.
+  bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv, Value* scratch);
   class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
   std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
@@ -94,16 +117,19 @@ class HashJoinOp final : public Operator {
   GroupTable keys_;
   std::vector<Value> key_scratch_;
   std::vector<const Value*> kv_;
-  Row probe_;
   const Value* probe_ptr_ = nullptr;
   bool have_probe_ = false, probe_matched_ = false, probe_done_ = false;
   uint32_t chain_ = UINT32_MAX;
   size_t unmatched_pos_ = 0;
-  // Lazily decoded probe records are taken in small batches: their keys are decoded and hashed and
-  // the table's cache lines fetched ahead before any of them is looked up.
-  static constexpr size_t kProbeBatch = 16;
+  // Probe rows are taken in small batches: their keys are hashed and the table's cache lines fetched
+  // ahead before any of them is looked up. Lazily decoded records have only their key fields decoded
+  // until they meet a partner.
+  static constexpr size_t kProbeBatch = 32;
   std::vector<Row> batch_;
   const uint8_t* batch_rec_[kProbeBatch] = {};
+  const Value* batch_row_[kProbeBatch] = {};
+  std::vector<const Value*> batch_kv_;  // each row's key values, key count per row
+  std::vector<Value> batch_scratch_;
   uint64_t batch_hash_[kProbeBatch] = {};
   bool batch_key_[kProbeBatch] = {};  // false: a NULL key, which meets nothing
   uint32_t batch_chain_[kProbeBatch] = {};  // first build row of the record's key, or UINT32_MAX
@@ -206,6 +232,36 @@ struct SortKey {
 // decimal_scale >= 0: every decimal of the column is written as 8 bytes at that scale.
 void AppendSortKey(const Value& v, std::string* out, int decimal_scale = -1);
 
+// Rows of one width held in blocks of a power-of-two count of rows: a row never moves once added, and
+// no growth copies the rows held so far.
+class RowBlocks {
+ public:
+  explicit RowBlocks(size_t width);
+  ~RowBlocks();
+  RowBlocks(const RowBlocks&) = delete;
+  RowBlocks& operator=(const RowBlocks&) = delete;
+  // Room for one more row (its values are to be written by the caller).
+  Value* Add() {
+    if (fill_ == per_block_) NewBlock();
+    ++size_;
+    return blocks_.back().p + fill_++ * width_;
+  }
+  const Value* row(size_t i) const { return blocks_[i >> shift_].p + (i & (per_block_ - 1)) * width_; }
+  Value* row(size_t i) { return blocks_[i >> shift_].p + (i & (per_block_ - 1)) * width_; }
+  size_t size() const { return size_; }
+  void clear();
+
+ private:
+  struct Block {
+    Value* p;
+    size_t bytes;
+  };
+  void NewBlock();
+  size_t width_, shift_, per_block_;
+  size_t fill_, size_ = 0;
+  std::vector<Block> blocks_;
+};
+
 // In-memory sort of the whole input (stable); NULLs and the empty date sort first.
 class SortOp final : public Operator {
  public:
@@ -215,15 +271,17 @@ class SortOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override { return child_->UniqueOn(cols); }
-  // After Open, instead of Next() row by row: hands over the held rows (in input order, width values
-  // each) and the order of those not yet read.
-  void TakeSorted(PodBuffer<Value>* rows, std::vector<uint32_t, CachedAllocator<uint32_t>>* order);
-  size_t size() const { return order_.size(); }
+  using RowOrder = std::vector<const Value*, CachedAllocator<const Value*>>;
+  // After Open, instead of Next() row by row: hands over the rows not yet read, in sorted order, and
+  // the owner of the values they point at.
+  void TakeSorted(std::shared_ptr<void>* owner, RowOrder* rows);
+  size_t size() const { return sorted_.size() - pos_; }
  private:
+  void SortByBytes(size_t n, const std::vector<int>& dec_scale);
   OperatorPtr child_;
   std::vector<SortKey> keys_;
-  PodBuffer<Value> rows_;        // width values per row, in input order
-  std::vector<uint32_t, CachedAllocator<uint32_t>> order_;  // row numbers in sorted order
+  std::shared_ptr<RowBlocks> rows_;  // in input order
+  RowOrder sorted_;                  // the held rows in sorted order
   size_t pos_ = 0;
 };
 
