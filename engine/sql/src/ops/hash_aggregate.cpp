@@ -216,11 +216,10 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   }
   // Rows go through three steps, each some rows behind the one before, so that what a step needs
   // from memory is asked for early and arrives while the input works on the following rows: a row's
-  // key values and arguments are copied into a ring and its key texts fetched; kHashLag rows later
-  // its hash is computed and its slot fetched; kLookLag rows later it is looked up and its group
-  // updated. Without keys every row goes to the one group at once.
-  constexpr size_t kRing = 64, kHashLag = 16, kLookLag = 48;
-  const size_t hash_lag = nk ? kHashLag : 0, look_lag = nk ? kLookLag : 0;
+  // key values and arguments are copied into a ring and its key texts fetched; when a block of
+  // kBlock rows is in, their hashes are computed and their slots fetched, and the block before is
+  // looked up and its groups updated. Without keys every row goes to the one group at once.
+  constexpr size_t kRing = 64, kBlock = 16;
   ring_.resize(kRing * (nk + na));
   Value* const ring_keys = ring_.data();
   Value* const ring_args = ring_.data() + kRing * nk;
@@ -302,13 +301,19 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
     }
     if (!ctx.ok()) return ctx.status;
     ++n;
-    if (nk && n > hash_lag) hash_step(n - 1 - hash_lag);
-    if (n > look_lag) look_step(n - 1 - look_lag);
+    if (!nk) {
+      look_step(n - 1);
+    } else if (n % kBlock == 0) {
+      for (size_t q = n - kBlock; q < n; ++q) hash_step(q);
+      if (n >= 2 * kBlock)
+        for (size_t p = n - 2 * kBlock; p < n - kBlock; ++p) look_step(p);
+    }
   }
   if (!ctx.ok()) return ctx.status;
   if (nk)
-    for (size_t q = n > hash_lag ? n - hash_lag : 0; q < n; ++q) hash_step(q);
-  for (size_t p = n > look_lag ? n - look_lag : 0; p < n; ++p) look_step(p);
+    for (size_t q = n - n % kBlock; q < n; ++q) hash_step(q);
+  if (nk)
+    for (size_t p = n >= kBlock + n % kBlock ? n - kBlock - n % kBlock : 0; p < n; ++p) look_step(p);
   return ctx.status;
 }
 
