@@ -36,6 +36,9 @@ const Case kCases[] = {
      nullptr, false},
     {"select c.impressora, count(*), max(c.vr_vendas), min(c.data) from ecfmovim c where c.status <> 'C' group by c.impressora",
      nullptr, false},
+    {"select p.codigo_nf, p.serie_nf, sum(p.qtde + p.valor), max(p.valor - p.qtde), min(p.codigo_nfp), count(distinct p.codigo_nfp) "
+     "from sipronfs p group by p.codigo_nf, p.serie_nf",
+     nullptr, false},
     {"select distinct cod_imp from siproecf", nullptr, false},
     {"select count(distinct codpro_pro) from siproecf where itemcan = 'S'", nullptr, false},
     {"select desc_tm, soma_fat from tipomov where soma_fat = 'X'", nullptr, false},

@@ -14,10 +14,12 @@
 
 namespace pendrel::sql {
 
-// A fast 64-bit hash for short byte strings (8 bytes per step, multiply and fold).
+// A fast 64-bit hash for short byte strings (8 bytes per step, multiply and fold). The bytes after the
+// last whole word are read as at most two overlapping loads, never past the string's end.
 inline uint64_t FastHash(const char* p, size_t n) {
   const uint64_t m = 0x9E3779B97F4A7C15ULL;
   uint64_t h = 0x243F6A8885A308D3ULL ^ (n * m);
+  const char* const end = p + n;
   while (n >= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
@@ -27,7 +29,16 @@ inline uint64_t FastHash(const char* p, size_t n) {
     n -= 8;
   }
   uint64_t w = 0;
-  for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, end - 4, 4);
+    w = a | (static_cast<uint64_t>(b) << 32);
+  } else if (n > 0) {
+    w = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<uint64_t>(static_cast<unsigned char>(end[-1])) << 16;
+  }
   h = (h ^ w) * m;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
@@ -222,7 +233,7 @@ class GroupTable {
     return FindOrInsertHashed(HashOf(kv, n), kv, n, rows, inserted);
   }
 
-  static uint64_t HashOf(const Value* const* kv, size_t n) {
+  __attribute__((always_inline)) static uint64_t HashOf(const Value* const* kv, size_t n) {
     uint64_t h = 0x84222325ULL;
     for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
     return h;

@@ -179,24 +179,48 @@ class HashAggregateOp final : public Operator {
  private:
   bool passthrough_ = false;  // no aggregates and the input already unique on the keys: no table
   Row in_;
-  // Zero bytes are the initial state. One member of the union is used, by the aggregate's kind:
-  // sum for exact SUM/AVG, dsum for double SUM/AVG, best for MIN/MAX.
-  struct State {
-    union {
-      __int128 sum;
-      double dsum;
-      Value best;
-    };
-    int64_t count;
-    uint32_t seen;  // DISTINCT aggregates: 1 + index into seen_
+  // How an aggregate keeps its state in the group's record (zero bytes are the initial state):
+  //   count                int64 count
+  //   exact SUM            int64 sum (wrapping; carries kept in carry_) and a bit of the flag words
+  //   double SUM           double sum and a flag bit
+  //   exact / double AVG   the sum as for SUM, then int64 count
+  //   MIN / MAX            the best Value (NULL: none yet)
+  // DISTINCT aggregates add a uint32: 1 + index into seen_.
+  enum class StateKind : uint8_t { kCount, kCountStar, kSumExact, kSumDouble, kAvgExact, kAvgDouble, kMin, kMax };
+  struct AggSlot {
+    StateKind kind;
+    bool distinct;
+    int arg_col;       // the argument is this column of the input row; -1: evaluated
+    int scale;         // exact sums: the scale the argument is summed at
+    uint32_t off;      // of the state in the record
+    uint32_t seen_off; // DISTINCT: of the uint32
+    uint32_t flag;     // SUM: bit number in the flag words
   };
+  void Layout();
+  void NewGroup(char* rec);
+  void StartGroup(char* rec, const Value* args);
+  bool start_ = false;  // new groups start with StartGroup
+  void Update(char* rec, size_t g, const Value* args);
   std::vector<std::unique_ptr<KeyTable>> seen_;
+  std::string dkey_;
+  std::vector<Value> ring_;  // rows between being read and being grouped
   OperatorPtr child_;
   std::vector<ExprPtr> keys_;
   std::vector<AggSpec> aggs_;
-  PodBuffer<Value> group_keys_;  // keys_.size() values per group
+  std::vector<int> key_cols_;  // per key: its column of the input row, or -1 when evaluated
+  std::vector<AggSlot> slots_;
+  // Per group one record: the key values, the key hash, the flag words, the aggregate states.
+  size_t hash_off_ = 0, flags_off_ = 0, flag_words_ = 0;
+  RecordChunks groups_;
   size_t ngroups_ = 0;
-  PodBuffer<State> states_;  // groups x aggregates, row-major
+  // Exact sums past the 64-bit range: per group x aggregate, the wrapped carries (the true sum is
+  // sum + carry * 2^64). Rare, so kept aside.
+  std::unordered_map<uint64_t, int64_t> carry_;
+  // Group lookup: open addressing from the hash's top bits (table_[h >> shift_]); a slot holds the
+  // hash's high half and the group number + 1.
+  std::vector<uint64_t, TableAllocator<uint64_t>> table_;
+  unsigned shift_ = 64;
+  void Rehash(size_t n);
   size_t pos_ = 0;
 };
 
