@@ -345,7 +345,7 @@ bool HashAggregateOp::UniqueOn(const std::vector<int>& cols) const {
 }
 
 // The value of aggregate a of group g, whose record is rec; false on an overflow (ctx holds it).
-inline bool HashAggregateOp::AggValue(ExecContext& ctx, const char* rec, size_t g, size_t a, Value& v) {
+[[gnu::always_inline]] inline bool HashAggregateOp::AggValue(ExecContext& ctx, const char* rec, size_t g, size_t a, Value& v) {
   const AggSlot& s = slots_[a];
   const size_t na = aggs_.size();
   char* r = const_cast<char*>(rec);
