@@ -100,6 +100,14 @@ const Case kCases[] = {
     {"select * from sinf s inner join sipronfs p on s.codigo_nf = p.codigo_nf and s.serie_nf = p.serie_nf "
      "inner join tipomov t on s.natoper_nf = t.codigo_tm and t.soma_fat = 'X' where s.codigo_nf < 40",
      nullptr, false},
+    // GROUP BY without aggregates over a left join, the keys selected in another order: one side
+    // already grouped (rows unique on the keys), then a side with repeated keys.
+    {"select n.nome_ncm, t.c, t.cod_ncm from (select cod_ncm, count(*) c from item group by cod_ncm) t "
+     "left join SINCM n on n.codigo_ncm = t.cod_ncm group by t.cod_ncm, n.nome_ncm, t.c",
+     nullptr, false},
+    {"select i.cod_ncm, n.nome_ncm from item i left join SINCM n on n.codigo_ncm = i.cod_ncm "
+     "group by n.nome_ncm, i.cod_ncm",
+     nullptr, false},
 };
 
 std::string Canon(double d) {

@@ -1455,9 +1455,46 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
       }
     }
   }
+  HashAggregateOp* aggregate = nullptr;  // what a select list of plain columns can be folded into
+  if (grouped && aggs.empty() && !having && !scope.read_by_inner && out_exprs.size() == keys.size()) {
+    // GROUP BY without aggregates whose select list is its keys in some order, over a hash join: the
+    // join gives its rows in that order and the keys follow, so that rows passing through (an input
+    // already unique on the keys) are handed on as the join wrote them.
+    auto* under = dynamic_cast<HashJoinOp*>(op.get());
+    std::vector<bool> seen(keys.size(), false);
+    for (auto& e : out_exprs) {
+      const bool key = e->op == Op::kColumn && e->index >= 0 && static_cast<size_t>(e->index) < keys.size() &&
+                       !seen[static_cast<size_t>(e->index)];
+      if (!key) {
+        under = nullptr;
+        break;
+      }
+      seen[static_cast<size_t>(e->index)] = true;
+    }
+    for (auto& k : keys)
+      if (k->op != Op::kColumn) under = nullptr;
+    if (under != nullptr) {
+      std::vector<HashJoinOp::OutputColumn> cols(keys.size());
+      std::vector<ExprPtr> ordered;
+      for (size_t i = 0; i < out_exprs.size(); ++i) {
+        ExprPtr& k = keys[static_cast<size_t>(out_exprs[i]->index)];
+        cols[i].from = k->index;
+        k->index = static_cast<int>(i);
+        ordered.push_back(std::move(k));
+        out_exprs[i]->index = static_cast<int>(i);
+      }
+      under->SetOutput(cols);
+      keys = std::move(ordered);
+    }
+  }
   if (grouped) {
-    op = std::make_unique<HashAggregateOp>(std::move(op), std::move(keys), std::move(aggs));
-    if (having) op = std::make_unique<FilterOp>(std::move(op), std::move(having));
+    auto a = std::make_unique<HashAggregateOp>(std::move(op), std::move(keys), std::move(aggs));
+    aggregate = a.get();
+    op = std::move(a);
+    if (having) {
+      op = std::make_unique<FilterOp>(std::move(op), std::move(having));
+      aggregate = nullptr;
+    }
   }
   // A select list of plain columns and constants over a hash join is what the join gives directly.
   auto* join = grouped || scope.read_by_inner ? nullptr : dynamic_cast<HashJoinOp*>(op.get());
@@ -1484,7 +1521,15 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
       layout->clear();
       for (auto& e : out_exprs) layout->push_back(e->index);
     } else {
-      op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+      bool plain = aggregate != nullptr && !scope.read_by_inner;
+      for (auto& e : out_exprs) plain = plain && e->op == Op::kColumn;
+      if (plain) {
+        std::vector<int> from;
+        for (auto& e : out_exprs) from.push_back(e->index);
+        aggregate->SetOutput(std::move(from));
+      } else {
+        op = std::make_unique<ProjectOp>(std::move(op), std::move(out_exprs));
+      }
     }
   }
   if (s.distinct) op = std::make_unique<DistinctOp>(std::move(op), static_cast<int>(cols.size()));

@@ -202,7 +202,17 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
     for (auto& k : keys_)
       if (k->op == Op::kColumn) cols.push_back(k->index);
     passthrough_ = cols.size() == keys_.size() && child_->UniqueOn(cols);
-    if (passthrough_) return Status::Ok();
+    if (passthrough_) {
+      pass_src_.clear();
+      if (out_cols_.empty()) {
+        for (int c : cols) pass_src_.push_back(static_cast<uint32_t>(c));
+      } else {
+        for (int c : out_cols_) pass_src_.push_back(static_cast<uint32_t>(cols[static_cast<size_t>(c)]));
+      }
+      pass_whole_ = static_cast<int>(pass_src_.size()) == child_->width;
+      for (size_t i = 0; i < pass_src_.size() && pass_whole_; ++i) pass_whole_ = pass_src_[i] == i;
+      return Status::Ok();
+    }
   }
   Layout();
   const size_t nk = keys_.size(), na = aggs_.size();
@@ -317,75 +327,105 @@ Status HashAggregateOp::Open(ExecContext& ctx) {
   return ctx.status;
 }
 
+void HashAggregateOp::SetOutput(std::vector<int> cols) {
+  out_cols_ = std::move(cols);
+  width = static_cast<int>(out_cols_.size());
+}
+
 bool HashAggregateOp::UniqueOn(const std::vector<int>& cols) const {
-  for (size_t k = 0; k < keys_.size(); ++k)
-    if (std::find(cols.begin(), cols.end(), static_cast<int>(k)) == cols.end()) return false;
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    bool in = false;
+    for (int c : cols) {
+      const int from = out_cols_.empty() ? c : out_cols_[static_cast<size_t>(c)];
+      in = in || from == static_cast<int>(k);
+    }
+    if (!in) return false;
+  }
   return true;  // one row per group (a single row without keys)
+}
+
+// The value of aggregate a of group g, whose record is rec; false on an overflow (ctx holds it).
+[[gnu::always_inline]] inline bool HashAggregateOp::AggValue(ExecContext& ctx, const char* rec, size_t g, size_t a, Value& v) {
+  const AggSlot& s = slots_[a];
+  const size_t na = aggs_.size();
+  char* r = const_cast<char*>(rec);
+  // The exact sum as 128 bits: the wrapped 64-bit sum and its carries.
+  auto wide_sum = [&]() {
+    __int128 sum = At<int64_t>(r, s.off);
+    if (!carry_.empty()) {
+      auto it = carry_.find(g * na + a);
+      if (it != carry_.end()) sum += static_cast<__int128>(it->second) * (static_cast<__int128>(1) << 64);
+    }
+    return sum;
+  };
+  auto flagged = [&]() { return (At<uint64_t>(r, flags_off_ + 8 * (s.flag >> 6)) >> (s.flag & 63)) & 1; };
+  switch (s.kind) {
+    case StateKind::kCount:
+    case StateKind::kCountStar: v.SetDecimal(At<int64_t>(r, s.off), 0); break;
+    case StateKind::kSumExact: {
+      if (!flagged()) {
+        v.SetNull();
+        break;
+      }
+      const __int128 sum = wide_sum();
+      if (sum > INT64_MAX || sum < INT64_MIN) {
+        ctx.Fail(Status::InvalidInput("numeric overflow in SUM"));
+        return false;
+      }
+      v.SetDecimal(static_cast<int64_t>(sum), aggs_[a].type.scale);
+      break;
+    }
+    case StateKind::kSumDouble:
+      if (!flagged()) v.SetNull();
+      else v.SetDouble(At<double>(r, s.off));
+      break;
+    case StateKind::kAvgExact: {
+      const int64_t count = At<int64_t>(r, s.off + 8);
+      if (count == 0) v.SetNull();
+      else v.SetDouble(static_cast<double>(wide_sum()) / std::pow(10.0, s.scale) / static_cast<double>(count));
+      break;
+    }
+    case StateKind::kAvgDouble: {
+      const int64_t count = At<int64_t>(r, s.off + 8);
+      if (count == 0) v.SetNull();
+      else v.SetDouble(At<double>(r, s.off) / static_cast<double>(count));
+      break;
+    }
+    case StateKind::kMin:
+    case StateKind::kMax: v = At<Value>(r, s.off); break;
+  }
+  return true;
 }
 
 bool HashAggregateOp::Next(ExecContext& ctx, Row& out) {
   if (passthrough_) {
+    if (pass_whole_) {
+      out.resize(static_cast<size_t>(width));
+      return child_->Next(ctx, out);
+    }
     in_.resize(static_cast<size_t>(child_->width));
     if (!child_->Next(ctx, in_)) return false;
     out.resize(static_cast<size_t>(width));
-    for (size_t k = 0; k < keys_.size(); ++k) out[k] = in_[static_cast<size_t>(keys_[k]->index)];
+    for (size_t i = 0; i < pass_src_.size(); ++i) out[i] = in_[pass_src_[i]];
     return true;
   }
   if (pos_ >= ngroups_) return false;
   const size_t g = pos_++;
   if (g + kAhead < ngroups_) groups_.Prefetch(g + kAhead, false);
-  char* rec = groups_[g];
+  const char* rec = groups_[g];
+  const Value* gk = reinterpret_cast<const Value*>(rec);
   const size_t nk = keys_.size(), na = aggs_.size();
   out.resize(static_cast<size_t>(width));
-  CopyValues(out.data(), reinterpret_cast<const Value*>(rec), nk);
-  for (size_t a = 0; a < na; ++a) {
-    const AggSlot& s = slots_[a];
-    Value& v = out[nk + a];
-    // The exact sum as 128 bits: the wrapped 64-bit sum and its carries.
-    auto wide_sum = [&]() {
-      __int128 sum = At<int64_t>(rec, s.off);
-      if (!carry_.empty()) {
-        auto it = carry_.find(g * na + a);
-        if (it != carry_.end()) sum += static_cast<__int128>(it->second) * (static_cast<__int128>(1) << 64);
-      }
-      return sum;
-    };
-    auto flagged = [&]() { return (At<uint64_t>(rec, flags_off_ + 8 * (s.flag >> 6)) >> (s.flag & 63)) & 1; };
-    switch (s.kind) {
-      case StateKind::kCount:
-      case StateKind::kCountStar: v.SetDecimal(At<int64_t>(rec, s.off), 0); break;
-      case StateKind::kSumExact: {
-        if (!flagged()) {
-          v.SetNull();
-          break;
-        }
-        const __int128 sum = wide_sum();
-        if (sum > INT64_MAX || sum < INT64_MIN) {
-          ctx.Fail(Status::InvalidInput("numeric overflow in SUM"));
-          return false;
-        }
-        v.SetDecimal(static_cast<int64_t>(sum), aggs_[a].type.scale);
-        break;
-      }
-      case StateKind::kSumDouble:
-        if (!flagged()) v.SetNull();
-        else v.SetDouble(At<double>(rec, s.off));
-        break;
-      case StateKind::kAvgExact: {
-        const int64_t count = At<int64_t>(rec, s.off + 8);
-        if (count == 0) v.SetNull();
-        else v.SetDouble(static_cast<double>(wide_sum()) / std::pow(10.0, s.scale) / static_cast<double>(count));
-        break;
-      }
-      case StateKind::kAvgDouble: {
-        const int64_t count = At<int64_t>(rec, s.off + 8);
-        if (count == 0) v.SetNull();
-        else v.SetDouble(At<double>(rec, s.off) / static_cast<double>(count));
-        break;
-      }
-      case StateKind::kMin:
-      case StateKind::kMax: v = At<Value>(rec, s.off); break;
-    }
+  if (out_cols_.empty()) {
+    CopyValues(out.data(), gk, nk);
+    for (size_t a = 0; a < na; ++a)
+      if (!AggValue(ctx, rec, g, a, out[nk + a])) return false;
+    return true;
+  }
+  for (size_t i = 0; i < out_cols_.size(); ++i) {
+    const size_t c = static_cast<size_t>(out_cols_[i]);
+    if (c < nk) out[i] = gk[c];
+    else if (!AggValue(ctx, rec, g, c - nk, out[i])) return false;
   }
   return true;
 }
@@ -401,6 +441,15 @@ std::string HashAggregateOp::Describe() const {
     s += i == 0 ? " computing " : ", ";
     s += kNames[static_cast<int>(aggs_[i].fn)];
     if (aggs_[i].arg) s += std::string("(") + (aggs_[i].distinct ? "DISTINCT " : "") + ExprToString(*aggs_[i].arg) + ")";
+  }
+  if (!out_cols_.empty()) {
+    s += " output";
+    for (size_t i = 0; i < out_cols_.size(); ++i) {
+      Expr e;
+      e.op = Op::kColumn;
+      e.index = out_cols_[i];
+      s += (i ? ", " : " ") + ExprToString(e);
+    }
   }
   return s;
 }

@@ -176,9 +176,18 @@ class HashAggregateOp final : public Operator {
   std::string Describe() const override;
   std::vector<const Operator*> Children() const override { return {child_.get()}; }
   bool UniqueOn(const std::vector<int>& cols) const override;
+  // The output rows become these columns of the grouped row (the keys, then the aggregates): a
+  // select list of plain columns is written straight from the groups, or from the input rows when
+  // they pass through, instead of being copied once more above.
+  void SetOutput(std::vector<int> cols);
+
  private:
   bool passthrough_ = false;  // no aggregates and the input already unique on the keys: no table
   Row in_;
+  std::vector<int> out_cols_;       // SetOutput's columns; empty: the grouped row as it is
+  std::vector<uint32_t> pass_src_;  // passing through: each output column's column of the input row
+  bool pass_whole_ = false;         // passing through the input rows unchanged
+  bool AggValue(ExecContext& ctx, const char* rec, size_t g, size_t a, Value& v);
   // How an aggregate keeps its state in the group's record (zero bytes are the initial state):
   //   count                int64 count
   //   exact SUM            int64 sum (wrapping; carries kept in carry_) and a bit of the flag words
