@@ -1294,6 +1294,16 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
   }
 
   std::vector<ExprPtr> out_exprs;
+  // What reads the joined rows: the grouping's keys and arguments, or else the select list.
+  auto for_each_reader = [&](const auto& fn) {
+    if (grouped) {
+      for (auto& k : keys) fn(*k);
+      for (auto& a : aggs)
+        if (a.arg) fn(*a.arg);
+    } else {
+      for (auto& e : out_exprs) fn(*e);
+    }
+  };
   std::vector<ColumnInfo> cols;
   for (auto& it : items) {
     ExprPtr e;
@@ -1381,13 +1391,7 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
     for (auto& w : where) renumber(*w);
     for (auto& u : units)
       for (auto& c : u.on_bound) renumber(*c);
-    if (grouped) {
-      for (auto& k : keys) renumber(*k);
-      for (auto& a : aggs)
-        if (a.arg) renumber(*a.arg);
-    } else {
-      for (auto& e : out_exprs) renumber(*e);
-    }
+    for_each_reader(renumber);
     scope.width = pos;
   }
   for (auto& u : units) {
@@ -1434,25 +1438,12 @@ Result<Planner::Core> Planner::PlanCore(const AstSelect& s, Scope* parent, const
       Refs(e, &cols, &hs);
       for (int c : cols) needed[static_cast<size_t>(c)] = true;
     };
-    if (grouped) {
-      for (auto& k : keys) need(*k);
-      for (auto& a : aggs)
-        if (a.arg) need(*a.arg);
-    } else {
-      for (auto& e : out_exprs) need(*e);
-    }
+    for_each_reader(need);
     PENDREL_ASSIGN_OR_RETURN(op, PlanJoins(units, std::move(where), scope, scope.read_by_inner ? nullptr : &needed, &layout));
     bool moved = false;
     for (size_t c = 0; c < layout.size(); ++c) moved = moved || layout[c] != static_cast<int>(c);
     if (moved) {  // what reads the joined rows follows their layout
-      auto renumber = [&](Expr& e) { RenumberColumns(e, layout); };
-      if (grouped) {
-        for (auto& k : keys) renumber(*k);
-        for (auto& a : aggs)
-          if (a.arg) renumber(*a.arg);
-      } else {
-        for (auto& e : out_exprs) renumber(*e);
-      }
+      for_each_reader([&](Expr& e) { RenumberColumns(e, layout); });
     }
   }
   HashAggregateOp* aggregate = nullptr;  // what a select list of plain columns can be folded into
