@@ -92,9 +92,12 @@ class HashJoinOp final : public Operator {
   std::vector<Value> nulls_;  // the missing side of an outer join's unmatched row
   Row joined_;  // the joined row while the residual is tested
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
+  void LookUpBatch(size_t nk);  // the chains of the batch's rows (nk key values each)
   void PrefetchBuild(uint32_t idx) const;  // the build row a lookup found, before it is copied
   // The key values of row into kv (computed ones kept in scratch, one per key); false on a NULL.
   bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv, Value* scratch);
+  bool ProbeKeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv, Value* scratch);
+  std::vector<uint32_t> probe_cols_;  // the probe side's key columns when every key is a plain column
   class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
   std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
