@@ -210,14 +210,24 @@ void HashJoinOp::PrefetchBuild(uint32_t idx) const {
 }
 
 // The whole batch is looked up before any of its rows goes on: nothing downstream runs between a
-// slot's fetch (while the batch was read) and its use, and the lookups' misses overlap. Most probes of
-// a selective join stop at the table's bit array, so that test and the slot scan are inlined here.
+// slot's fetch (while the batch was read) and its use, and the lookups' misses overlap. It goes in two
+// passes: the first finds the slot whose tag matches and asks for the key row and chain head it names
+// (most probes of a selective join stop earlier, at the table's bit array); the second compares the
+// keys, which by then are mostly at hand.
 void HashJoinOp::LookUpBatch(size_t nk) {
   const FlatRows rows{key_rows_.data(), nk};
   for (size_t b = 0; b < batch_n_; ++b) {
     batch_chain_[b] = UINT32_MAX;
-    if (!batch_key_[b]) continue;
-    int64_t g = keys_.Candidate(batch_hash_[b]);
+    int64_t g = batch_key_[b] ? keys_.Candidate(batch_hash_[b]) : -1;
+    batch_cand_[b] = g;
+    if (g < 0) continue;
+    const char* p = reinterpret_cast<const char*>(rows[static_cast<size_t>(g)]);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + nk * sizeof(Value) - 1);
+    __builtin_prefetch(&heads_[static_cast<size_t>(g)]);
+  }
+  for (size_t b = 0; b < batch_n_; ++b) {
+    int64_t g = batch_cand_[b];
     if (g < 0) continue;
     const Value* row = rows[static_cast<size_t>(g)];
     const Value* const* kv = batch_kv_.data() + b * nk;

@@ -136,6 +136,7 @@ class HashJoinOp final : public Operator {
   uint64_t batch_hash_[kProbeBatch] = {};
   bool batch_key_[kProbeBatch] = {};  // false: a NULL key, which meets nothing
   uint32_t batch_chain_[kProbeBatch] = {};  // first build row of the record's key, or UINT32_MAX
+  int64_t batch_cand_[kProbeBatch] = {};  // while looking up: the group whose tag matched, or -1
   size_t batch_n_ = 0, batch_pos_ = 0;
   bool batch_end_ = false;
 };
