@@ -127,7 +127,7 @@ class HashJoinOp final : public Operator {
   // Probe rows are taken in small batches: their keys are hashed and the table's cache lines fetched
   // ahead before any of them is looked up. Lazily decoded records have only their key fields decoded
   // until they meet a partner.
-  static constexpr size_t kProbeBatch = 32;
+  static constexpr size_t kProbeBatch = 64;
   std::vector<Row> batch_;
   const uint8_t* batch_rec_[kProbeBatch] = {};
   const Value* batch_row_[kProbeBatch] = {};
