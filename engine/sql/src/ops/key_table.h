@@ -314,7 +314,7 @@ class GroupTable {
   // passes other keys without reading hashes_.
   static constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
   static uint64_t Tag(uint64_t h) { return h & kTagMask; }
-  std::vector<uint64_t, CachedAllocator<uint64_t>> slots_;
+  std::vector<uint64_t, TableAllocator<uint64_t>> slots_;  // huge pages when large: probes land anywhere
   std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
   std::vector<uint64_t, CachedAllocator<uint64_t>> bloom_;
   uint64_t bloom_mask_ = 0;
