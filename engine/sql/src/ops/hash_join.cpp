@@ -59,6 +59,20 @@ inline __attribute__((always_inline)) bool HashJoinOp::KeyOf(const std::vector<E
   return ok;
 }
 
+// The probe side's keys: for plain columns (the usual case) straight from the row.
+inline __attribute__((always_inline)) bool HashJoinOp::ProbeKeyOf(const std::vector<ExprPtr>& keys, const Value* row,
+                                                                 ExecContext& ctx, const Value** kv, Value* scratch) {
+  if (!probe_cols_.empty()) {
+    bool ok = true;
+    for (size_t k = 0; k < probe_cols_.size(); ++k) {
+      kv[k] = row + probe_cols_[k];
+      ok &= !kv[k]->is_null();
+    }
+    return ok;
+  }
+  return KeyOf(keys, row, ctx, kv, scratch);
+}
+
 Status HashJoinOp::Open(ExecContext& ctx) {
   build_.clear();
   held_.clear();
@@ -102,6 +116,14 @@ Status HashJoinOp::Open(ExecContext& ctx) {
   bw_ = build_left_ ? lw_ : rw_;
   const std::vector<ExprPtr>& bkeys = build_left_ ? lkeys_ : rkeys_;
   const size_t nk = bkeys.size();
+  probe_cols_.clear();
+  for (const ExprPtr& e : build_left_ ? rkeys_ : lkeys_) {
+    if (e->op != Op::kColumn) {
+      probe_cols_.clear();
+      break;
+    }
+    probe_cols_.push_back(static_cast<uint32_t>(e->index));
+  }
 
   auto add = [&](size_t idx) {  // build row idx is in build_
     next_.push_back(UINT32_MAX);
@@ -187,6 +209,35 @@ void HashJoinOp::PrefetchBuild(uint32_t idx) const {
   if (bw_ > 2) __builtin_prefetch(p + bw_ * sizeof(Value) - 1);
 }
 
+// The whole batch is looked up before any of its rows goes on: nothing downstream runs between a
+// slot's fetch (while the batch was read) and its use, and the lookups' misses overlap. It goes in two
+// passes: the first finds the slot whose tag matches and asks for the key row and chain head it names
+// (most probes of a selective join stop earlier, at the table's bit array); the second compares the
+// keys, which by then are mostly at hand.
+void HashJoinOp::LookUpBatch(size_t nk) {
+  const FlatRows rows{key_rows_.data(), nk};
+  for (size_t b = 0; b < batch_n_; ++b) {
+    batch_chain_[b] = UINT32_MAX;
+    int64_t g = batch_key_[b] ? keys_.Candidate(batch_hash_[b]) : -1;
+    batch_cand_[b] = g;
+    if (g < 0) continue;
+    const char* p = reinterpret_cast<const char*>(rows[static_cast<size_t>(g)]);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + nk * sizeof(Value) - 1);
+    __builtin_prefetch(&heads_[static_cast<size_t>(g)]);
+  }
+  for (size_t b = 0; b < batch_n_; ++b) {
+    int64_t g = batch_cand_[b];
+    if (g < 0) continue;
+    const Value* row = rows[static_cast<size_t>(g)];
+    const Value* const* kv = batch_kv_.data() + b * nk;
+    bool same = true;
+    for (size_t k = 0; k < nk && same; ++k) same = SameValue(row[k], *kv[k]);
+    if (!same) g = keys_.FindHashed(batch_hash_[b], kv, nk, rows);  // another key shares the tag
+    if (g >= 0) PrefetchBuild(batch_chain_[b] = heads_[static_cast<size_t>(g)]);
+  }
+}
+
 bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
   const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
   const size_t nk = pkeys.size();
@@ -204,7 +255,7 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
           Row& r = batch_[batch_n_];
           probe_scan_->DecodeFields(rec, key_fields_, ctx, r);
           const Value** kv = batch_kv_.data() + batch_n_ * nk;
-          bool has_key = KeyOf(pkeys, r.data(), ctx, kv, batch_scratch_.data() + batch_n_ * nk);
+          bool has_key = ProbeKeyOf(pkeys, r.data(), ctx, kv, batch_scratch_.data() + batch_n_ * nk);
           batch_key_[batch_n_] = has_key;
           if (has_key) {
             batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
@@ -213,14 +264,7 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
           batch_rec_[batch_n_++] = rec;
         }
         if (batch_n_ == 0) return false;
-        // The whole batch is looked up before any of its rows goes on: nothing downstream runs between
-        // a slot's fetch and its use, and the lookups' misses overlap.
-        for (size_t b = 0; b < batch_n_; ++b) {
-          batch_chain_[b] = UINT32_MAX;
-          if (!batch_key_[b]) continue;
-          int64_t g = keys_.FindHashed(batch_hash_[b], batch_kv_.data() + b * nk, nk, FlatRows{key_rows_.data(), nk});
-          if (g >= 0) PrefetchBuild(batch_chain_[b] = heads_[static_cast<size_t>(g)]);
-        }
+        LookUpBatch(nk);
       }
       const size_t b = batch_pos_++;
       if (batch_chain_[b] == UINT32_MAX) continue;  // no partner: the other fields are never decoded
@@ -251,7 +295,7 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
         row = r.data();
       }
       const Value** kv = batch_kv_.data() + batch_n_ * nk;
-      bool has_key = KeyOf(pkeys, row, ctx, kv, batch_scratch_.data() + batch_n_ * nk);
+      bool has_key = ProbeKeyOf(pkeys, row, ctx, kv, batch_scratch_.data() + batch_n_ * nk);
       batch_key_[batch_n_] = has_key;
       if (has_key) {
         batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
@@ -260,12 +304,7 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
       batch_row_[batch_n_++] = row;
     }
     if (batch_n_ == 0) return false;
-    for (size_t b = 0; b < batch_n_; ++b) {
-      batch_chain_[b] = UINT32_MAX;
-      if (!batch_key_[b]) continue;
-      int64_t g = keys_.FindHashed(batch_hash_[b], batch_kv_.data() + b * nk, nk, FlatRows{key_rows_.data(), nk});
-      if (g >= 0) PrefetchBuild(batch_chain_[b] = heads_[static_cast<size_t>(g)]);
-    }
+    LookUpBatch(nk);
   }
   const size_t b = batch_pos_++;
   probe_ptr_ = batch_row_[b];

@@ -226,6 +226,22 @@ class GroupTable {
     }
   }
 
+  // A lookup in steps, for callers that overlap many: the group in the first slot whose tag matches h,
+  // or -1 when no stored key has this hash. Its key row still has to be compared with the probe's;
+  // when they differ, FindHashed gives the answer.
+  __attribute__((always_inline)) int64_t Candidate(uint64_t h) const {
+    if (slots_.empty()) return -1;
+    uint64_t bit = (h >> 40) & bloom_mask_;
+    if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
+    size_t mask = slots_.size() - 1;
+    const uint64_t tag = Tag(h);
+    for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+      uint64_t s = slots_[i];
+      if (s == 0) return -1;
+      if ((s & kTagMask) == tag) return static_cast<uint32_t>(s) - 1;
+    }
+  }
+
   // Group of the key values kv (n of them), looked up among `rows`; when new, *inserted is set and the
   // caller must append the key row to `rows` before the next call.
   template <typename Rows>
@@ -298,7 +314,7 @@ class GroupTable {
   // passes other keys without reading hashes_.
   static constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
   static uint64_t Tag(uint64_t h) { return h & kTagMask; }
-  std::vector<uint64_t, CachedAllocator<uint64_t>> slots_;
+  std::vector<uint64_t, TableAllocator<uint64_t>> slots_;  // huge pages when large: probes land anywhere
   std::vector<uint64_t, CachedAllocator<uint64_t>> hashes_;
   std::vector<uint64_t, CachedAllocator<uint64_t>> bloom_;
   uint64_t bloom_mask_ = 0;

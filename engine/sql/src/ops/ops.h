@@ -92,9 +92,12 @@ class HashJoinOp final : public Operator {
   std::vector<Value> nulls_;  // the missing side of an outer join's unmatched row
   Row joined_;  // the joined row while the residual is tested
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
+  void LookUpBatch(size_t nk);  // the chains of the batch's rows (nk key values each)
   void PrefetchBuild(uint32_t idx) const;  // the build row a lookup found, before it is copied
   // The key values of row into kv (computed ones kept in scratch, one per key); false on a NULL.
   bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv, Value* scratch);
+  bool ProbeKeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv, Value* scratch);
+  std::vector<uint32_t> probe_cols_;  // the probe side's key columns when every key is a plain column
   class ScanOp* probe_scan_ = nullptr;  // right input read lazily: key fields first, the rest on a hit
   std::vector<int> key_fields_, rest_fields_;
   OperatorPtr left_, right_;
@@ -124,7 +127,7 @@ class HashJoinOp final : public Operator {
   // Probe rows are taken in small batches: their keys are hashed and the table's cache lines fetched
   // ahead before any of them is looked up. Lazily decoded records have only their key fields decoded
   // until they meet a partner.
-  static constexpr size_t kProbeBatch = 32;
+  static constexpr size_t kProbeBatch = 64;
   std::vector<Row> batch_;
   const uint8_t* batch_rec_[kProbeBatch] = {};
   const Value* batch_row_[kProbeBatch] = {};
@@ -133,6 +136,7 @@ class HashJoinOp final : public Operator {
   uint64_t batch_hash_[kProbeBatch] = {};
   bool batch_key_[kProbeBatch] = {};  // false: a NULL key, which meets nothing
   uint32_t batch_chain_[kProbeBatch] = {};  // first build row of the record's key, or UINT32_MAX
+  int64_t batch_cand_[kProbeBatch] = {};  // while looking up: the group whose tag matched, or -1
   size_t batch_n_ = 0, batch_pos_ = 0;
   bool batch_end_ = false;
 };
