@@ -206,40 +206,19 @@ class GroupTable {
   // Find with the hash of the key values already computed (HashOf).
   template <typename Rows>
   int64_t FindHashed(uint64_t h, const Value* const* kv, size_t n, const Rows& rows) const {
-    if (slots_.empty()) return -1;
-    // Most probes of a selective join find nothing: a small bit array answers them without touching
-    // the slots.
-    uint64_t bit = (h >> 40) & bloom_mask_;
-    if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
-    size_t mask = slots_.size() - 1;
-    const uint64_t tag = Tag(h);
-    for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
-      uint64_t s = slots_[i];
-      if (s == 0) return -1;
-      if ((s & kTagMask) == tag) {
-        const uint32_t g = static_cast<uint32_t>(s) - 1;
-        const auto& row = rows[g];
-        bool same = true;
-        for (size_t k = 0; k < n && same; ++k) same = SameValue(row[k], *kv[k]);
-        if (same) return g;
-      }
-    }
+    return Probe(h, [&](uint32_t g) {
+      const auto& row = rows[g];
+      bool same = true;
+      for (size_t k = 0; k < n && same; ++k) same = SameValue(row[k], *kv[k]);
+      return same;
+    });
   }
 
   // A lookup in steps, for callers that overlap many: the group in the first slot whose tag matches h,
   // or -1 when no stored key has this hash. Its key row still has to be compared with the probe's;
   // when they differ, FindHashed gives the answer.
   __attribute__((always_inline)) int64_t Candidate(uint64_t h) const {
-    if (slots_.empty()) return -1;
-    uint64_t bit = (h >> 40) & bloom_mask_;
-    if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
-    size_t mask = slots_.size() - 1;
-    const uint64_t tag = Tag(h);
-    for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
-      uint64_t s = slots_[i];
-      if (s == 0) return -1;
-      if ((s & kTagMask) == tag) return static_cast<uint32_t>(s) - 1;
-    }
+    return Probe(h, [](uint32_t) { return true; });
   }
 
   // Group of the key values kv (n of them), looked up among `rows`; when new, *inserted is set and the
@@ -296,6 +275,21 @@ class GroupTable {
   }
 
  private:
+  // The first group along h's slots whose tag matches and that `same` accepts, or -1. Most probes of a
+  // selective join find nothing: a small bit array answers them without touching the slots.
+  template <typename Same>
+  __attribute__((always_inline)) int64_t Probe(uint64_t h, const Same& same) const {
+    if (slots_.empty()) return -1;
+    uint64_t bit = (h >> 40) & bloom_mask_;
+    if (((bloom_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
+    size_t mask = slots_.size() - 1;
+    const uint64_t tag = Tag(h);
+    for (size_t i = (h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+      uint64_t s = slots_[i];
+      if (s == 0) return -1;
+      if ((s & kTagMask) == tag && same(static_cast<uint32_t>(s) - 1)) return static_cast<uint32_t>(s) - 1;
+    }
+  }
   void Rehash(size_t n) {
     slots_.assign(n, 0);
     size_t mask = n - 1;
