@@ -238,6 +238,18 @@ void HashJoinOp::LookUpBatch(size_t nk) {
   }
 }
 
+// The keys of probe row `row` into the batch's next place: found, hashed and their slot fetched ahead.
+__attribute__((always_inline)) inline void HashJoinOp::HashIntoBatch(const std::vector<ExprPtr>& pkeys, const Value* row, ExecContext& ctx) {
+  const size_t nk = pkeys.size();
+  const Value** kv = batch_kv_.data() + batch_n_ * nk;
+  const bool has_key = ProbeKeyOf(pkeys, row, ctx, kv, batch_scratch_.data() + batch_n_ * nk);
+  batch_key_[batch_n_] = has_key;
+  if (has_key) {
+    batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
+    keys_.PrefetchFind(batch_hash_[batch_n_]);
+  }
+}
+
 bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
   const std::vector<ExprPtr>& pkeys = build_left_ ? rkeys_ : lkeys_;
   const size_t nk = pkeys.size();
@@ -254,13 +266,7 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
           }
           Row& r = batch_[batch_n_];
           probe_scan_->DecodeFields(rec, key_fields_, ctx, r);
-          const Value** kv = batch_kv_.data() + batch_n_ * nk;
-          bool has_key = ProbeKeyOf(pkeys, r.data(), ctx, kv, batch_scratch_.data() + batch_n_ * nk);
-          batch_key_[batch_n_] = has_key;
-          if (has_key) {
-            batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
-            keys_.PrefetchFind(batch_hash_[batch_n_]);
-          }
+          HashIntoBatch(pkeys, r.data(), ctx);
           batch_rec_[batch_n_++] = rec;
         }
         if (batch_n_ == 0) return false;
@@ -294,13 +300,7 @@ bool HashJoinOp::NextProbeRow(ExecContext& ctx) {
         }
         row = r.data();
       }
-      const Value** kv = batch_kv_.data() + batch_n_ * nk;
-      bool has_key = ProbeKeyOf(pkeys, row, ctx, kv, batch_scratch_.data() + batch_n_ * nk);
-      batch_key_[batch_n_] = has_key;
-      if (has_key) {
-        batch_hash_[batch_n_] = GroupTable::HashOf(kv, nk);
-        keys_.PrefetchFind(batch_hash_[batch_n_]);
-      }
+      HashIntoBatch(pkeys, row, ctx);
       batch_row_[batch_n_++] = row;
     }
     if (batch_n_ == 0) return false;

@@ -93,6 +93,7 @@ class HashJoinOp final : public Operator {
   Row joined_;  // the joined row while the residual is tested
   bool NextProbeRow(ExecContext& ctx);  // also finds its chain
   void LookUpBatch(size_t nk);  // the chains of the batch's rows (nk key values each)
+  void HashIntoBatch(const std::vector<ExprPtr>& pkeys, const Value* row, ExecContext& ctx);
   void PrefetchBuild(uint32_t idx) const;  // the build row a lookup found, before it is copied
   // The key values of row into kv (computed ones kept in scratch, one per key); false on a NULL.
   bool KeyOf(const std::vector<ExprPtr>& keys, const Value* row, ExecContext& ctx, const Value** kv, Value* scratch);
