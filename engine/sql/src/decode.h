@@ -23,7 +23,7 @@ void DecodeField(const dbf::Schema& schema, const FieldDesc& f, const uint8_t* r
 // A C field of `width` bytes at p: trailing blanks dropped a word at a time, then an ASCII test a word
 // at a time. Most stored text needs no conversion and points straight into the record; the rest is
 // converted from `cp` into arena.
-inline void DecodeCharacter(const uint8_t* p, size_t width, const dbf::Utf8Table& cp, Arena* arena, Value* out) {
+__attribute__((always_inline)) inline void DecodeCharacter(const uint8_t* p, size_t width, const dbf::Utf8Table& cp, Arena* arena, Value* out) {
   constexpr uint64_t kBlanks = 0x2020202020202020ull, kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
   auto plain = [&](uint64_t w) { return ((w | ((w - kOnes) & ~w)) & kHigh) == 0; };  // no high bit, no zero byte
   size_t n = width;
@@ -63,7 +63,7 @@ inline void DecodeCharacter(const uint8_t* p, size_t width, const dbf::Utf8Table
 // The common form of a stored N field of width w at p, right-aligned digits with an optional minus and
 // at least the declared decimals, as a decimal at `scale` (further fraction digits are cut); false
 // sends anything else (blank, junk, fewer decimals, over 18 digits) to the general reader.
-inline bool FastNumeric(const uint8_t* p, uint32_t w, int decimals, int scale, Value* out) {
+__attribute__((always_inline)) inline bool FastNumeric(const uint8_t* p, uint32_t w, int decimals, int scale, Value* out) {
   uint32_t i = 0;
   // The leading blanks, eight bytes a step: the first byte that is no blank ends them.
   for (; i + 8 <= w; i += 8) {
