@@ -197,13 +197,7 @@ class GroupTable {
   }
   size_t size() const { return hashes_.size(); }
 
-  // Group of the key values kv, or -1.
-  template <typename Rows>
-  int64_t Find(const Value* const* kv, size_t n, const Rows& rows) const {
-    return FindHashed(HashOf(kv, n), kv, n, rows);
-  }
-
-  // Find with the hash of the key values already computed (HashOf).
+  // Group of the key values kv (n of them) with the hash HashOf gives them, or -1.
   template <typename Rows>
   int64_t FindHashed(uint64_t h, const Value* const* kv, size_t n, const Rows& rows) const {
     return Probe(h, [&](uint32_t g) {
@@ -233,11 +227,8 @@ class GroupTable {
     for (size_t k = 0; k < n; ++k) h = Mix(h ^ HashValue(*kv[k]));
     return h;
   }
-  // Asks the cache for the slot a hash starts at (a hint; nothing changes).
-  void Prefetch(uint64_t h) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[(h ^ (h >> 32)) & (slots_.size() - 1)]);
-  }
-  // The same for a lookup: also the bit array word that answers a missing key.
+  // Asks the cache for the slot a lookup of hash h starts at and the bit array word that answers a
+  // missing key (a hint; nothing changes).
   void PrefetchFind(uint64_t h) const {
     if (slots_.empty()) return;
     uint64_t bit = (h >> 40) & bloom_mask_;
